@@ -57,6 +57,8 @@ void soundLoadBuffer(int slot, const char *path, int loops) {
 
 void soundLoadBufferSE(int slot, const char *path) {
     if (!ValidSlot(slot)) return;
+    // A slot loaded twice gives up its old sample rather than leak it.
+    if (chunk[slot] != nullptr) Mix_FreeChunk(chunk[slot]);
     // The loader closes the stream (and copes with a null one).
     chunk[slot] = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
     if (chunk[slot] == nullptr) sound_use = 0;

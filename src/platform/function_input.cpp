@@ -1,0 +1,190 @@
+// function_input.cpp - input folded into twenty logical key codes, frame
+// pacing with the play-time clock, and the system keys.
+#include <algorithm>
+
+#include "audio/util_snd.h"
+#include "platform/function.h"
+#include "platform/sys.h"
+#include "platform/variant.h"
+#include "shell/scene.h"
+
+Uint8 *keys = nullptr;
+SDL_Joystick *joys = nullptr;
+SDL_Event event;
+
+static int key_eventPress[KEY_CODE_MAX];
+static int key_eventPress_old[KEY_CODE_MAX];
+static int key_eventPush[KEY_CODE_MAX];
+
+static Uint32 prvTickCount = 0;  // ticks at the end of the previous FPSWait
+static Uint32 nowTick = 0;
+
+static constexpr Uint32 kFrameMs = 16;
+static constexpr int kMaxPlayHours = 999;
+
+void FoldDesktopInput(const PadSample &in, int press[KEY_CODE_MAX]) {
+    for (int i = 0; i < KEY_CODE_MAX; i++) press[i] = 0;
+    if (in.up) press[0] = 1;
+    if (in.left) press[2] = 1;
+    if (in.down) press[4] = 1;
+    if (in.right) press[6] = 1;
+    // Joystick buttons 0 to 9 in the handheld's numbering of the same roles.
+    static constexpr int kButtonCode[10] = {12, 15, 14, 13, 11, 10, 17, 16, 9, 8};
+    for (int b = 0; b < 10; b++) {
+        if (in.button[b]) press[kButtonCode[b]] = 1;
+    }
+    if (in.escape) press[KEY_CODE_ESCAPE] = 1;
+}
+
+void FoldHandheldInput(const PadSample &in, int press[KEY_CODE_MAX]) {
+    for (int i = 0; i < KEY_CODE_MAX; i++) press[i] = 0;
+    // The stick's eight buttons, clockwise from up; a diagonal holds both
+    // of its directions.
+    static constexpr int kStick[8][2] = {{0, 0}, {0, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 6}, {6, 6}, {6, 0}};
+    for (int b = 0; b < 8; b++) {
+        if (!in.button[b]) continue;
+        press[kStick[b][0]] = 1;
+        press[kStick[b][1]] = 1;
+    }
+    for (int b = 8; b <= 18; b++) {
+        if (in.button[b]) press[b] = 1;
+    }
+}
+
+static bool KeyHeld(SDLKey k) { return keys != nullptr && keys[k] == 1; }
+
+static PadSample SampleDesktop() {
+    PadSample in = {};
+    keys = SysGetKeyState();
+    int ax = 0, ay = 0;
+    if (joys != nullptr) {
+        ax = SysJoystickAxis(joys, 0);
+        ay = SysJoystickAxis(joys, 1);
+    }
+    in.right = KeyHeld(SDLK_RIGHT) || KeyHeld(SDLK_KP6) || AxisAbove(ax);
+    in.left = KeyHeld(SDLK_LEFT) || KeyHeld(SDLK_KP4) || AxisBelow(ax);
+    in.down = KeyHeld(SDLK_DOWN) || KeyHeld(SDLK_KP2) || AxisAbove(ay);
+    in.up = KeyHeld(SDLK_UP) || KeyHeld(SDLK_KP8) || AxisBelow(ay);
+    if (joys != nullptr) {
+        for (int b = 0; b < 10; b++) in.button[b] = SysJoystickButton(joys, b) != 0;
+    }
+    in.button[0] = in.button[0] || KeyHeld(SDLK_z);
+    in.button[1] = in.button[1] || KeyHeld(SDLK_x);
+    in.button[2] = in.button[2] || KeyHeld(SDLK_c);
+    in.escape = keys != nullptr && keys[SDLK_ESCAPE] != 0;
+    return in;
+}
+
+static PadSample SampleHandheld() {
+    PadSample in = {};
+    if (joys != nullptr) {
+        for (int b = 0; b <= 18; b++) in.button[b] = SysJoystickButton(joys, b) != 0;
+    }
+    return in;
+}
+
+void KeyInput() {
+    if constexpr (kHandheld) {
+        FoldHandheldInput(SampleHandheld(), key_eventPress);
+    } else {
+        FoldDesktopInput(SampleDesktop(), key_eventPress);
+    }
+    for (int i = 0; i < KEY_CODE_MAX; i++) {
+        key_eventPush[i] = (key_eventPress_old[i] == 0 && key_eventPress[i] != 0) ? 1 : 0;
+        key_eventPress_old[i] = key_eventPress[i];
+    }
+}
+
+// Codes from an edited settings file may lie outside 0 to 19: never held.
+static bool ValidCode(int code) { return code >= 0 && code < KEY_CODE_MAX; }
+
+int IsPushKey(int code) { return ValidCode(code) && key_eventPush[code] == 1 ? 1 : 0; }
+
+int IsPressKey(int code) { return ValidCode(code) && key_eventPress[code] == 1 ? 1 : 0; }
+
+int IsPushOKKey() { return IsPushKey(kConfirmKeyCode); }
+
+int IsPushCancelKey() { return IsPushKey(kCancelKeyCode); }
+
+int initPAD() {
+    joys = nullptr;
+    if (SysJoystickInit() != 0) return 0;
+    joys = SysJoystickOpen();
+    return 1;
+}
+
+void closePAD() {
+    SysJoystickClose(joys);
+    joys = nullptr;
+}
+
+void KeyInit() {
+    for (int i = 0; i < KEY_CODE_MAX; i++) {
+        key_eventPress[i] = 0;
+        key_eventPress_old[i] = 0;
+        key_eventPush[i] = 0;
+    }
+    initPAD();
+}
+
+void FunctionInit() {
+    prvTickCount = 0;
+    // The palette image loaded before this is not used again.
+    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+    KeyInit();
+    soundInitBuffer();
+}
+
+static void AdvancePlayClock() {
+    if (++gameflag[GF_PLAY_FRAMES] < 60) return;
+    gameflag[GF_PLAY_FRAMES] = 0;
+    if (++gameflag[GF_PLAY_SECONDS] < 60) return;
+    gameflag[GF_PLAY_SECONDS] = 0;
+    if (++gameflag[GF_PLAY_MINUTES] < 60) return;
+    gameflag[GF_PLAY_MINUTES] = 0;
+    if (gameflag[GF_PLAY_HOURS] < kMaxPlayHours) gameflag[GF_PLAY_HOURS]++;
+}
+
+void FPSWait() {
+    SysPollEvent(&event);  // one event per frame; also refreshes key and pad state
+    nowTick = SysGetTicks();
+    // A frame shorter than 16 ms waits out the rest; a longer one is not
+    // made up later.
+    if (static_cast<Sint32>(nowTick - prvTickCount) / static_cast<Sint32>(kFrameMs) < 1) {
+        SysDelay(prvTickCount + kFrameMs - nowTick);
+    }
+    prvTickCount = SysGetTicks();
+    AdvancePlayClock();
+}
+
+static bool QuitRequested() {
+    if constexpr (kHandheld) {
+        return IsPressKey(8) && IsPressKey(10) && IsPressKey(11);  // START + L + R
+    } else {
+        return event.type == SDL_QUIT || IsPressKey(KEY_CODE_ESCAPE);
+    }
+}
+
+int system_keys() {
+    int result = 1;
+    if (QuitRequested()) {
+        g_scene = SCENE_QUIT;
+        result = 0;
+    }
+    if (IsPushKey(KEY_CODE_VOLUME_UP)) {
+        // Clamped before the step, so an edited settings value cannot overflow.
+        gameflag[GF_VOLUME] = std::min(gameflag[GF_VOLUME], 118) + 10;
+        Set_Volume(gameflag[GF_VOLUME]);
+    }
+    if (IsPushKey(KEY_CODE_VOLUME_DOWN)) {
+        gameflag[GF_VOLUME] = std::max(gameflag[GF_VOLUME], 10) - 10;
+        Set_Volume(gameflag[GF_VOLUME]);
+    }
+    return result;
+}
+
+int Set_Volume(int v) {
+    soundSetVolumeBgm(v);
+    soundSetVolumeAll(v);
+    return 0;
+}

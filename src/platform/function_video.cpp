@@ -1,0 +1,141 @@
+// function_video.cpp - the 128 bitmap slots, drawing into the screen and
+// presenting a frame.
+#include <SDL_rotozoom.h>
+
+#include <algorithm>
+
+#include "platform/function.h"
+
+SDL_Surface *g_screen = nullptr;
+
+static SDL_Surface *bitmap[BITMAP_MAX];
+
+static bool ValidSlot(int slot) { return slot >= 0 && slot < BITMAP_MAX; }
+
+SDL_Surface *GetBitmapSurface(int slot) { return ValidSlot(slot) ? bitmap[slot] : nullptr; }
+
+static Uint32 BlackPixel() { return SDL_MapRGBA(g_screen->format, 0, 0, 0, 255); }
+
+// Keys the surface on the screen colour nearest to its own palette entry 0.
+static void KeyOnPaletteEntry0(SDL_Surface *s) {
+    SDL_Palette *pal = s->format->palette;
+    if (pal == nullptr || g_screen == nullptr) return;
+    const SDL_Color &c = pal->colors[0];
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGBA(g_screen->format, c.r, c.g, c.b, 0));
+}
+
+int LoadBitmap(const char *path, int slot, int colorKey) {
+    if (!ValidSlot(slot)) return -1;
+    ReleaseBitmap(slot);
+    bitmap[slot] = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    if (bitmap[slot] == nullptr) return -1;
+    if (colorKey) KeyOnPaletteEntry0(bitmap[slot]);
+    return 0;
+}
+
+void ReleaseBitmap(int slot) {
+    if (!ValidSlot(slot) || bitmap[slot] == nullptr) return;
+    SDL_FreeSurface(bitmap[slot]);
+    bitmap[slot] = nullptr;
+}
+
+void CreateSurface(int slot, int w, int h) {
+    if (!ValidSlot(slot)) return;
+    ReleaseBitmap(slot);
+    SDL_Surface *raw = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
+    if (raw == nullptr) return;
+    bitmap[slot] = SDL_DisplayFormat(raw);
+    SDL_FreeSurface(raw);
+}
+
+void SetColorKey(int slot, int on) {
+    SDL_Surface *s = GetBitmapSurface(slot);
+    if (s == nullptr) return;
+    if (on) {
+        KeyOnPaletteEntry0(s);
+    } else {
+        SDL_SetColorKey(s, 0, 0);
+    }
+}
+
+static void CopyPalette(SDL_Surface *from, SDL_Surface *to) {
+    if (from == nullptr || to == nullptr || from->format->palette == nullptr) return;
+    SDL_SetPalette(to, SDL_LOGPAL | SDL_PHYSPAL, from->format->palette->colors, 0, 256);
+}
+
+void SetGscreenPalette(int slot) { CopyPalette(GetBitmapSurface(slot), g_screen); }
+
+void SetPalette(int srcSlot, int dstSlot) { CopyPalette(GetBitmapSurface(srcSlot), GetBitmapSurface(dstSlot)); }
+
+void Blt(int slot, int x, int y) {
+    SDL_Surface *s = GetBitmapSurface(slot);
+    if (s == nullptr) return;
+    BltRect(slot, x, y, 0, 0, s->w, s->h);
+}
+
+void BltRect(int slot, int dx, int dy, int sx, int sy, int w, int h) {
+    SDL_Surface *s = GetBitmapSurface(slot);
+    if (s == nullptr || g_screen == nullptr) return;
+    SDL_Rect src = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w),
+                    static_cast<Uint16>(h)};
+    SDL_Rect dst = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
+    SDL_BlitSurface(s, &src, g_screen, &dst);
+}
+
+void BltNumericImage(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h) {
+    if (digits < 1) return;
+    // 64-bit, so that the most negative int and long fields stay defined.
+    long long v = value < 0 ? -static_cast<long long>(value) : value;
+    long long p = 1;
+    for (int i = 1; i < digits && i < 19; i++) p *= 10;
+    for (int i = 0; i < digits; i++) {
+        long long d = p > 0 ? v / p : 0;
+        v -= d * p;
+        if (d > 9) d %= 10;  // more digits than places: show the last ones
+        BltRect(slot, x, y, sx + w * static_cast<int>(d), sy, w, h);
+        p /= 10;
+        x += w;
+    }
+}
+
+void BltNumericImage2(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h) {
+    BltNumericImage(value, digits, x + (digits - 2) * w, y, slot, sx, sy, w, h);
+}
+
+void ClearSecondary() {
+    SDL_Rect all = {0, 0, SCREEN_W, SCREEN_H};
+    SDL_FillRect(g_screen, &all, BlackPixel());
+}
+
+void halt() {
+    if (gameflag[GF_SCREEN_ZOOM] > 1) BltGSreface(gameflag[GF_SCREEN_ZOOM]);
+    SDL_Flip(g_screen);
+}
+
+void BltGSreface(int zoom) {
+    if (g_screen == nullptr || zoom < 2) return;
+    // The screen keeps its size, so only its top-left 320/zoom by 240/zoom
+    // pixels survive the enlargement: zoom just that corner. From 320 on, the
+    // corner is the single pixel (0, 0) filling everything, so larger factors
+    // change nothing and memory stays bounded by a 640 by 480 copy.
+    zoom = std::min(zoom, SCREEN_W);
+    const int cw = (SCREEN_W + zoom - 1) / zoom;
+    const int ch = (SCREEN_H + zoom - 1) / zoom;
+    if (SDL_MUSTLOCK(g_screen)) SDL_LockSurface(g_screen);
+    SDL_Surface *corner = SDL_CreateRGBSurfaceFrom(g_screen->pixels, cw, ch, 8, g_screen->pitch, 0, 0, 0, 0);
+    SDL_Surface *big = nullptr;
+    if (corner != nullptr) {
+        CopyPalette(g_screen, corner);
+        big = rotozoomSurface(corner, 0.0, zoom, 0);
+        SDL_FreeSurface(corner);
+    }
+    if (SDL_MUSTLOCK(g_screen)) SDL_UnlockSurface(g_screen);
+    if (big == nullptr) return;
+    if (g_screen->format->palette != nullptr) {
+        CopyPalette(g_screen, big);
+        SDL_SetColorKey(big, 0, 0);
+    }
+    ClearSecondary();
+    SDL_BlitSurface(big, nullptr, g_screen, nullptr);
+    SDL_FreeSurface(big);
+}

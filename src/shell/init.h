@@ -1,0 +1,12 @@
+// init.h - start-up and shutdown of the program.
+#pragma once
+
+// The game's entry: opens the screen, starts every subsystem, runs the
+// scenes and shuts down. 0 after a normal run, 1 when SDL or the video mode
+// cannot be started. Any argument asks for full screen.
+int SDL_main(int argc, char **argv);
+// Sets the first scene, loads the settings and every sound, applies the volume.
+void main_init();
+// Stops and frees sound, saves the settings, closes the joystick and quits
+// SDL; the handheld program then starts the console's menu program.
+void ExitProgram();
