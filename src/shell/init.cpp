@@ -21,9 +21,9 @@ static const char *const kSeFiles[SE_COUNT] = {
 
 static constexpr int kPaletteSlot = 1;
 
-int SDL_main(int argc, char **argv) {
-    (void)argv;  // any argument at all asks for full screen; its text is not read
+int OpenScreen(int argc) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
+    // Any argument at all asks for full screen; its text is not read.
     g_screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 8, argc < 2 ? 0 : SDL_FULLSCREEN);
     LoadBitmap("image/color.bmp", kPaletteSlot, 0);
     SetGscreenPalette(kPaletteSlot);
@@ -35,6 +35,12 @@ int SDL_main(int argc, char **argv) {
     }
     SDL_WM_SetCaption("kovrin", "");
     SDL_ShowCursor(SDL_DISABLE);
+    return 0;
+}
+
+int SDL_main(int argc, char **argv) {
+    (void)argv;
+    if (OpenScreen(argc) != 0) return 1;
     FunctionInit();
     main_init();
     scenemanager();

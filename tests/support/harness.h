@@ -84,3 +84,14 @@ private:
     std::string path_;
     std::string oldCwd_;
 };
+
+// --- the whole game
+// Starts the game as the program does, up to its first scene: screen,
+// palette, platform layer, settings and sounds, all from the working
+// directory (use a TempRunDir with the run tree). Script the input first:
+// the joystick is looked for here.
+void BootGame();
+// Runs the scene manager from the current g_scene until it ends.
+void RunScenes();
+// Shuts down as the program does at exit (sound, "save/config", SDL).
+void ShutdownGame();

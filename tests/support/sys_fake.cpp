@@ -236,7 +236,9 @@ TempRunDir::TempRunDir(bool withAssets) {
     oldCwd_ = fs::current_path();
     if (withAssets) {
         fs::copy(KOVRIN_ASSETS_DIR, path_, fs::copy_options::recursive);
+        // The copy starts with empty save folders, as a fresh clone has them.
         for (const char *dir : {"save", "replay/0"}) {
+            fs::create_directories(path_ + "/" + dir);
             for (auto &entry : fs::directory_iterator(path_ + "/" + dir)) {
                 if (entry.path().filename() != ".keep") fs::remove_all(entry.path());
             }
