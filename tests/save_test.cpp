@@ -17,6 +17,7 @@
 
 #include "platform/function.h"
 #include "platform/variant.h"
+#include "shell/scene.h"
 #include "stage/act.h"
 #include "stage/act_internal.h"
 #include "support/harness.h"
@@ -427,6 +428,30 @@ TEST_F(SaveRecordTest, HandheldSyncsAfterEveryFileItTouches) {
         c.run();
         EXPECT_EQ(ScriptSyncCount() - before, kHandheld ? c.handheldSyncs : 0);
     }
+}
+
+// --- the whole program
+
+TEST_F(SaveRecordTest, FirstRunWritesTheDefaultsAtExitAndTheNextRunLoadsThem) {
+    MakeDir("save");
+    BootGame();
+    g_scene = 0;
+    RunScenes();
+    ShutdownGame();
+    EXPECT_EQ(ReadFile("save/config"), Image(Defaults(kHandheld, true)));
+
+    Words stored = Defaults(kHandheld, true);
+    stored[GF_VOLUME] = 70;
+    stored[GF_KEY_MAIN] = 9;
+    stored[GF_PLAY_HOURS] = 12;
+    WriteFile("save/config", Image(stored));
+    SetGameflag(Pattern(31));
+    BootGame();
+    EXPECT_EQ(Gameflag(), stored);
+    g_scene = 0;
+    RunScenes();
+    ShutdownGame();
+    EXPECT_EQ(ReadFile("save/config"), Image(stored));
 }
 
 // --- the stage's files
