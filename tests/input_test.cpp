@@ -1,0 +1,273 @@
+// input_test.cpp - folding controls into logical codes, push and press,
+// frame pacing with the play-time clock, and the system keys.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/function.h"
+#include "platform/variant.h"
+#include "shell/scene.h"
+#include "support/harness.h"
+
+namespace {
+
+std::vector<int> Held(const int press[KEY_CODE_MAX]) {
+    std::vector<int> codes;
+    for (int i = 0; i < KEY_CODE_MAX; i++)
+        if (press[i]) codes.push_back(i);
+    return codes;
+}
+
+TEST(Fold, DesktopControlsGiveTheirCodes) {
+    struct Case {
+        const char *control;
+        PadSample in;
+        std::vector<int> codes;
+    };
+    auto button = [](int b) {
+        PadSample in = {};
+        in.button[b] = true;
+        return in;
+    };
+    PadSample up = {}, down = {}, left = {}, right = {}, esc = {};
+    up.up = true, down.down = true, left.left = true, right.right = true, esc.escape = true;
+    const Case cases[] = {
+        {"up", up, {0}},           {"left", left, {2}},         {"down", down, {4}},         {"right", right, {6}},
+        {"button 0 / Z", button(0), {12}}, {"button 1 / X", button(1), {15}}, {"button 2 / C", button(2), {14}},
+        {"button 3", button(3), {13}}, {"button 4", button(4), {11}}, {"button 5", button(5), {10}},
+        {"button 6", button(6), {17}}, {"button 7", button(7), {16}}, {"button 8", button(8), {9}},
+        {"button 9", button(9), {8}},  {"button 10", button(10), {}}, {"escape", esc, {19}},
+    };
+    for (const Case &c : cases) {
+        int press[KEY_CODE_MAX];
+        FoldDesktopInput(c.in, press);
+        EXPECT_EQ(Held(press), c.codes) << c.control;
+    }
+}
+
+TEST(Fold, HandheldButtonsGiveTheirCodesAndDiagonalsBothDirections) {
+    const std::vector<int> expected[19] = {
+        {0}, {0, 2}, {2}, {2, 4}, {4}, {4, 6}, {6}, {0, 6},  // the stick, clockwise from up
+        {8}, {9},    {10}, {11},  {12}, {13},  {14}, {15}, {16}, {17}, {18},
+    };
+    for (int b = 0; b < 19; b++) {
+        PadSample in = {};
+        in.button[b] = true;
+        int press[KEY_CODE_MAX];
+        FoldHandheldInput(in, press);
+        EXPECT_EQ(Held(press), expected[b]) << "button " << b;
+    }
+    PadSample none = {};
+    none.escape = none.up = true;  // the handheld has no keyboard
+    int press[KEY_CODE_MAX];
+    FoldHandheldInput(none, press);
+    EXPECT_TRUE(Held(press).empty());
+}
+
+TEST(Fold, AxesCountOnlyStrictlyBeyondHalfWay) {
+    EXPECT_FALSE(AxisBelow(-16384));
+    EXPECT_TRUE(AxisBelow(-16385));
+    EXPECT_FALSE(AxisAbove(16384));
+    EXPECT_TRUE(AxisAbove(16385));
+}
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScriptReset();
+        for (int i = 0; i < GAMEFLAG_MAX; i++) gameflag[i] = 0;
+    }
+    void Start() { KeyInit(); }
+    // Samples frame by frame, as the game does: sample, then end the frame.
+    void Sample() { KeyInput(); }
+    void EndFrame() { FPSWait(); }
+};
+
+TEST_F(Input, AHeldKeyIsPushedOnceAndPressedThroughout) {
+    const SDLKey key = kHandheld ? SDLK_UNKNOWN : SDLK_z;
+    ScriptAttachJoystick();
+    if (kHandheld) {
+        ScriptHoldButton(13, 1, 3);
+    } else {
+        ScriptHoldKey(key, 1, 3);
+    }
+    Start();
+    const int code = kConfirmKeyCode;
+    std::vector<int> push, press, ok;
+    for (int f = 0; f < 5; f++) {
+        Sample();
+        push.push_back(IsPushKey(code));
+        press.push_back(IsPressKey(code));
+        ok.push_back(IsPushOKKey());
+        EndFrame();
+    }
+    EXPECT_EQ(push, (std::vector<int>{0, 1, 0, 0, 0}));
+    EXPECT_EQ(press, (std::vector<int>{0, 1, 1, 1, 0}));
+    EXPECT_EQ(ok, push);
+}
+
+TEST_F(Input, ConfirmAndCancelArePerProgram) {
+    ScriptAttachJoystick();
+    // Frame 0: joystick button 0 (Z's twin on the desktop); frame 2: button
+    // 13 (B on the handheld); frame 4: button 1 (cancel on the desktop, X
+    // the key) and button 15 (Y, cancel on the handheld).
+    ScriptHoldButton(0, 0);
+    ScriptHoldButton(13, 2);
+    ScriptHoldButton(1, 4);
+    ScriptHoldButton(15, 4);
+    Start();
+    std::vector<int> ok, cancel;
+    for (int f = 0; f < 6; f++) {
+        Sample();
+        ok.push_back(IsPushOKKey());
+        cancel.push_back(IsPushCancelKey());
+        EndFrame();
+    }
+    if (kHandheld) {
+        EXPECT_EQ(ok, (std::vector<int>{0, 0, 1, 0, 0, 0}));
+    } else {
+        EXPECT_EQ(ok, (std::vector<int>{1, 0, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(cancel, (std::vector<int>{0, 0, 0, 0, 1, 0}));
+}
+
+TEST_F(Input, DesktopKeysAndAxesReachTheirCodes) {
+    if (kHandheld) GTEST_SKIP() << "the handheld has no keyboard";
+    ScriptAttachJoystick();
+    ScriptHoldKey(SDLK_KP8, 0);
+    ScriptSetAxis(0, -16384, 1);
+    ScriptSetAxis(0, -16385, 2);
+    ScriptSetAxis(1, 32767, 3);
+    ScriptHoldKey(SDLK_x, 4);
+    ScriptHoldKey(SDLK_ESCAPE, 5);
+    Start();
+    const int expected[6] = {0, -1, 2, 4, 15, 19};
+    for (int f = 0; f < 6; f++) {
+        Sample();
+        for (int code = 0; code < KEY_CODE_MAX; code++)
+            EXPECT_EQ(IsPressKey(code), code == expected[f] ? 1 : 0) << "frame " << f << " code " << code;
+        EndFrame();
+    }
+}
+
+TEST_F(Input, CodesOutsideTheTableAreNeverHeld) {
+    ScriptAttachJoystick();
+    for (int b = 0; b < 19; b++) ScriptHoldButton(b, 0);
+    Start();
+    Sample();
+    for (int code : {-1, 20, 1000, -2147483647 - 1, 2147483647}) {
+        EXPECT_EQ(IsPushKey(code), 0) << code;
+        EXPECT_EQ(IsPressKey(code), 0) << code;
+    }
+}
+
+TEST_F(Input, FramesArePacedTo16Milliseconds) {
+    Start();
+    FPSWait();  // the clock starts from the end of a frame
+    struct Case {
+        Uint32 work;
+        Uint32 wait;  // 0: none
+    } cases[] = {{10, 6}, {0, 16}, {15, 1}, {16, 0}, {40, 0}};
+    for (const Case &c : cases) {
+        ScriptSetFrameCost(c.work);
+        size_t before = ScriptDelays().size();
+        Uint32 start = ScriptNow();
+        FPSWait();
+        if (c.wait == 0) {
+            EXPECT_EQ(ScriptDelays().size(), before) << c.work << " ms of work";
+        } else {
+            ASSERT_EQ(ScriptDelays().size(), before + 1) << c.work << " ms of work";
+            EXPECT_EQ(ScriptDelays().back(), c.wait);
+        }
+        EXPECT_EQ(ScriptNow() - start, std::max(c.work, 16u));
+    }
+    // However fast the frames, a second holds at most 62.5 of them.
+    ScriptSetFrameCost(0);
+    Uint32 start = ScriptNow();
+    for (int f = 0; f < 125; f++) FPSWait();
+    EXPECT_EQ(ScriptNow() - start, 2000u);
+}
+
+TEST_F(Input, PlayClockCountsSixtyFramesASecondAndStopsAt999Hours) {
+    ScriptSetFrameLimit(1 << 30);
+    Start();
+    gameflag[GF_PLAY_FRAMES] = 59;
+    gameflag[GF_PLAY_SECONDS] = 59;
+    gameflag[GF_PLAY_MINUTES] = 59;
+    gameflag[GF_PLAY_HOURS] = 998;
+    FPSWait();
+    EXPECT_EQ(gameflag[GF_PLAY_FRAMES], 0);
+    EXPECT_EQ(gameflag[GF_PLAY_SECONDS], 0);
+    EXPECT_EQ(gameflag[GF_PLAY_MINUTES], 0);
+    EXPECT_EQ(gameflag[GF_PLAY_HOURS], 999);
+    for (int f = 0; f < 60 * 60 * 60 + 61; f++) FPSWait();
+    EXPECT_EQ(gameflag[GF_PLAY_HOURS], 999);
+    EXPECT_EQ(gameflag[GF_PLAY_FRAMES], 1);
+    EXPECT_EQ(gameflag[GF_PLAY_SECONDS], 1);
+    EXPECT_EQ(gameflag[GF_PLAY_MINUTES], 0);
+}
+
+TEST_F(Input, VolumeKeysStepByTenWithinTheScale) {
+    ScriptAttachJoystick();
+    Start();
+    // On the desktop the volume buttons are joystick 7 (up) and 6 (down).
+    const int up = kHandheld ? 16 : 7, down = kHandheld ? 17 : 6;
+    struct Case {
+        int from;
+        bool raise;
+        int to;
+    } cases[] = {{128, true, 128}, {128, false, 118}, {8, false, 0},   {0, false, 0},
+                 {0, true, 10},    {120, true, 128},  {5, false, 0},   {5, true, 15},
+                 {2147483647, true, 128}, {-2147483647 - 1, false, 0}};
+    for (const Case &c : cases) {
+        gameflag[GF_VOLUME] = c.from;
+        ScriptHoldButton(c.raise ? up : down, ScriptFrame());
+        Sample();
+        EXPECT_EQ(system_keys(), 1);
+        EXPECT_EQ(gameflag[GF_VOLUME], c.to) << c.from << (c.raise ? " up" : " down");
+        EndFrame();
+        Sample();  // release
+        EndFrame();
+    }
+}
+
+TEST_F(Input, QuitControlsOfEachProgram) {
+    ScriptAttachJoystick();
+    Start();
+    g_scene = SCENE_TITLE;
+    // START and L without R do not quit; the full chord does on the handheld,
+    // Escape on the desktop.
+    ScriptHoldButton(8, 0, 3);
+    ScriptHoldButton(10, 0, 3);
+    ScriptQuitAt(2);
+    std::vector<int> results;
+    for (int f = 0; f < 3; f++) {
+        Sample();
+        EndFrame();
+        results.push_back(system_keys());
+    }
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(g_scene, SCENE_QUIT);
+}
+
+TEST_F(Input, WindowCloseQuitsInTheFrameItsEventIsTaken) {
+    if (kHandheld) GTEST_SKIP() << "the handheld has no window";
+    Start();
+    g_scene = SCENE_TITLE;
+    SDL_Event other = {};
+    other.type = SDL_MOUSEMOTION;
+    SDL_Event close = {};
+    close.type = SDL_QUIT;
+    ScriptQueueEvent(other, 0);
+    ScriptQueueEvent(other, 0);
+    ScriptQueueEvent(close, 0);
+    std::vector<int> results;
+    for (int f = 0; f < 4; f++) {
+        Sample();
+        EndFrame();
+        results.push_back(system_keys());
+    }
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 0, 0}));
+}
+
+}  // namespace
