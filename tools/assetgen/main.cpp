@@ -1,0 +1,80 @@
+// kovrin-assetgen: writes the game's complete run tree.
+//
+//   kovrin-assetgen OUTDIR [--previews PREVIEWDIR]
+//
+// Every picture is drawn and every sound synthesized here; nothing is read.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "audiofile.h"
+#include "bmp.h"
+#include "effects.h"
+#include "music.h"
+#include "pictures.h"
+#include "preview.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool touch(const fs::path &path) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    return f && std::fclose(f) == 0;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: kovrin-assetgen OUTDIR [--previews PREVIEWDIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2 && argc != 4) return usage();
+    if (argc == 4 && std::strcmp(argv[2], "--previews") != 0) return usage();
+    const fs::path out = argv[1];
+    std::error_code ec;
+    for (const char *dir : {"image/title", "image/player", "image/bak", "image/sys", "sound/bgm", "sound/se",
+                            "save", "replay/0"}) {
+        fs::create_directories(out / dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot create %s: %s\n", (out / dir).c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+    bool ok = touch(out / "save/.keep") && touch(out / "replay/0/.keep");
+
+    const struct {
+        const char *path;
+        Image (*make)();
+    } pictures[] = {
+        {"image/color.bmp", makePaletteChart},
+        {"image/a_logo.bmp", makeLogo},
+        {"image/title/title1.bmp", makeTitle},
+        {"image/title/scl.bmp", makeUnderline},
+        {"image/title/stageselect.bmp", makeStageSelect},
+        {"image/player/ri0.bmp", makeSpriteSheet},
+        {"image/bak/bak.bmp", makeBackground},
+        {"image/player/clear.bmp", makeResults},
+        {"image/sys/fonts2.bmp", makeDigitFont},
+    };
+    for (const auto &p : pictures) ok = writeBmp((out / p.path).string(), p.make()) && ok;
+
+    for (const char *name : kEffectNames)
+        ok = writeWav((out / "sound/se" / (std::string(name) + ".wav")).string(), renderEffect(name)) && ok;
+
+    for (int n = 1; n <= kMusicCount; ++n) {
+        StereoTrack t = renderMusic(n);
+        std::string file = "sound/bgm/0" + std::to_string(n) + ".ogg";
+        ok = writeOgg((out / file).string(), t.left, t.right, 0.3f, 0x6b6f7600 + n) && ok;
+    }
+
+    if (argc == 4) {
+        fs::create_directories(argv[3], ec);
+        ok = !ec && writePreviews(argv[3]) && ok;
+    }
+    if (!ok) std::fprintf(stderr, "kovrin-assetgen: could not write every file\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,2 @@
+#include "music.h"
+StereoTrack renderMusic(int) { return {}; }

@@ -1,0 +1,13 @@
+// PNG previews of composed screens, for looking at the pictures together the
+// way the game puts them on screen.
+#pragma once
+
+#include <string>
+
+#include "image.h"
+
+// Writes an indexed picture as an RGB PNG (stored, uncompressed deflate).
+bool writePng(const std::string &path, const Image &img);
+
+// Writes play.png, title.png and results.png into dir.
+bool writePreviews(const std::string &dir);
