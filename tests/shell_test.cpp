@@ -1,6 +1,9 @@
 // shell_test.cpp - start-up, the scene chain and shutdown of the whole program.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/function.h"
 #include "platform/variant.h"
 #include "shell/init.h"
@@ -16,4 +19,93 @@ TEST(Shell, UnknownSceneIdEndsTheProgramThroughExit) {
     ShutdownGame();
     EXPECT_EQ(ReadFile("save/config").size(), 4096u);
     EXPECT_EQ(ScriptExecMenuCount(), kHandheld ? 1 : 0);
+}
+
+namespace {
+
+// Runs the whole program with the given arguments, noting the screen's size,
+// depth, full-screen flag and caption on its first frame.
+struct ProgramRun {
+    int status = -1;
+    int w = 0, h = 0, bpp = 0;
+    bool fullscreen = false;
+    std::string caption;
+};
+
+ProgramRun RunProgram(std::vector<std::string> args) {
+    ProgramRun run;
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ScriptOnFrame([&run](int frame) {
+        if (frame != 0) return;
+        run.w = g_screen->w;
+        run.h = g_screen->h;
+        run.bpp = g_screen->format->BitsPerPixel;
+        run.fullscreen = (g_screen->flags & SDL_FULLSCREEN) != 0;
+        char *title = nullptr;
+        SDL_WM_GetCaption(&title, nullptr);
+        run.caption = title ? title : "";
+    });
+    ScriptQuitAt(0);
+    run.status = SDL_main(static_cast<int>(args.size()), argv.data());
+    return run;
+}
+
+}  // namespace
+
+TEST(Shell, AnyArgumentOpensTheScreenFullScreen) {
+    TempRunDir dir(true);
+    struct Case {
+        std::vector<std::string> args;
+        bool fullscreen;
+    } cases[] = {{{"kovrin"}, false}, {{"kovrin", ""}, true}, {{"kovrin", "--window"}, true}};
+    for (Case &c : cases) {
+        ScriptReset();
+        ProgramRun run = RunProgram(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.fullscreen, c.fullscreen) << c.args.size() - 1 << " arguments";
+        EXPECT_EQ(run.w, 320);
+        EXPECT_EQ(run.h, 240);
+        EXPECT_EQ(run.bpp, 8);
+        EXPECT_EQ(run.caption, "kovrin");
+    }
+}
+
+TEST(Shell, QuitOnTheFirstFrameStillSavesTheSettings) {
+    TempRunDir dir(true);
+    ScriptReset();
+    ProgramRun run = RunProgram({"kovrin"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile("save/config").size(), 4096u);
+    EXPECT_EQ(ScriptExecMenuCount(), kHandheld ? 1 : 0) << "the handheld hands over to its menu";
+}
+
+TEST(Shell, NoVideoMeansStatusOneAndNoMessage) {
+    TempRunDir dir(true);
+    ScriptReset();
+    const char *old = getenv("SDL_VIDEODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    char name[] = "kovrin";
+    char *argv[] = {name, nullptr};
+    int status = SDL_main(1, argv);
+    std::string err = testing::internal::GetCapturedStderr();
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(FileExists("save/config"));
+}
+
+TEST(Shell, SceneChainRunsUntilAnIdWithoutAScene) {
+    TempRunDir dir(true);
+    ScriptReset();
+    BootGame();
+    for (int id : {0, 3, 4, 7, -1}) {
+        g_scene = id;
+        RunScenes();  // returns at once
+        EXPECT_EQ(g_scene, id);
+    }
+    ShutdownGame();
 }
