@@ -17,12 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "audio/util_snd.h"
 #include "platform/function.h"
 #include "support/audio_log.h"
+#include "support/harness.h"
 
 namespace fs = std::filesystem;
 
@@ -203,6 +205,8 @@ struct ChannelCase {
     std::vector<int> plays;     // effect slots played in this order
     std::vector<int> channels;  // channel each play took, -1 not played
 };
+
+void PrintTo(const ChannelCase &c, std::ostream *os) { *os << c.name; }
 
 class SoundChannelTest : public SoundTest, public ::testing::WithParamInterface<ChannelCase> {};
 
@@ -407,6 +411,41 @@ TEST_F(SoundTest, SetVolumeReachesMusicAndEveryEffect) {
     }
 }
 
+TEST_F(SoundTest, VolumeKeysStepTheMixerDownAndUp) {
+    // The volume buttons: 17 down and 16 up on the handheld, joystick
+    // buttons 6 and 7 on the desktop.
+#ifdef KOVRIN_GP2X
+    const int upButton = 16, downButton = 17;
+#else
+    const int upButton = 7, downButton = 6;
+#endif
+    const int downSteps[] = {118, 108, 98, 88, 78, 68, 58, 48, 38, 28, 18, 8, 0, 0};
+    const int upSteps[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 128, 128};
+    ScriptReset();
+    ScriptAttachJoystick();
+    KeyInit();
+    OpenAndLoadAll();
+    Mix_Chunk *hit = ChunkOf(SE_HIT);
+    ASSERT_NE(hit, nullptr);
+    soundPlayBgm(BGM_TITLE);
+    gameflag[GF_VOLUME] = 128;
+
+    auto push = [&](int button, int expected) {
+        ScriptHoldButton(button, ScriptFrame());
+        KeyInput();
+        system_keys();
+        FPSWait();
+        KeyInput();  // released again
+        FPSWait();
+        EXPECT_EQ(gameflag[GF_VOLUME], expected) << "step to " << expected;
+        EXPECT_EQ(Mix_VolumeMusic(-1), expected);
+        EXPECT_EQ(Mix_VolumeChunk(hit, -1), expected);
+    };
+    for (int v : downSteps) push(downButton, v);
+    for (int v : upSteps) push(upButton, v);
+    closePAD();
+}
+
 TEST_F(SoundTest, MusicVolumeAloneWaitsForTheNextPiece) {
     OpenAndLoadAll();
     soundPlayBgm(BGM_01);
@@ -476,6 +515,8 @@ struct BadEffectCase {
     const char *name;
     const char *contents;  // nullptr: the file does not exist
 };
+
+void PrintTo(const BadEffectCase &c, std::ostream *os) { *os << c.name; }
 
 class SoundBadEffectTest : public SoundTest, public ::testing::WithParamInterface<BadEffectCase> {};
 
