@@ -71,13 +71,11 @@ Screen playFrame(const Image &sheetImg, const Image &font) {
 }  // namespace
 
 bool writePng(const std::string &path, const Image &img) {
+    // indexed colour: one byte per pixel, with the shared palette
     std::vector<uint8_t> raw;
     for (int y = 0; y < img.h; ++y) {
         raw.push_back(0);  // no filter
-        for (int x = 0; x < img.w; ++x) {
-            const pal::Rgb &c = pal::colours()[img.at(x, y)];
-            raw.insert(raw.end(), {c.r, c.g, c.b});
-        }
+        for (int x = 0; x < img.w; ++x) raw.push_back(img.at(x, y));
     }
     std::vector<uint8_t> z = {0x78, 0x01};
     for (size_t pos = 0; pos < raw.size() || pos == 0;) {
@@ -100,8 +98,11 @@ bool writePng(const std::string &path, const Image &img) {
     std::vector<uint8_t> ihdr;
     putBe32(ihdr, static_cast<uint32_t>(img.w));
     putBe32(ihdr, static_cast<uint32_t>(img.h));
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});  // 8-bit palette indices
     chunk(out, "IHDR", ihdr);
+    std::vector<uint8_t> plte;
+    for (const pal::Rgb &c : pal::colours()) plte.insert(plte.end(), {c.r, c.g, c.b});
+    chunk(out, "PLTE", plte);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
     FILE *f = std::fopen(path.c_str(), "wb");

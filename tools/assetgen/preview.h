@@ -6,7 +6,7 @@
 
 #include "image.h"
 
-// Writes an indexed picture as an RGB PNG (stored, uncompressed deflate).
+// Writes an indexed picture as a palette PNG (stored, uncompressed deflate).
 bool writePng(const std::string &path, const Image &img);
 
 // Writes play.png, title.png and results.png into dir.
