@@ -84,8 +84,8 @@ std::vector<AudioCall> CallsOf(AudioCall::Kind kind) {
 class SoundTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kovrin-sound-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "kovrin-sound-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         // Every effect and piece is a distinct file so that each slot holds
         // its own mixer object.
@@ -365,13 +365,31 @@ TEST_F(SoundTest, StopBgmHaltsWhateverPlaysWhenItsSlotHoldsAPiece) {
     EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
-TEST_F(SoundTest, OggPieceFromTheRunTreePlays) {
-    const std::string path = std::string(KOVRIN_ASSETS_DIR) + "/sound/bgm/02.ogg";
-    if (!fs::exists(path)) GTEST_SKIP() << "no Ogg music in the run tree yet";
+TEST_F(SoundTest, EverySoundOfTheRunTreePlays) {
+    const std::string root = std::string(KOVRIN_ASSETS_DIR) + "/";
+    const char *pieces[BGM_COUNT] = {"sound/bgm/01.ogg", "sound/bgm/02.ogg", "sound/bgm/03.ogg",
+                                     "sound/bgm/04.ogg", "sound/bgm/05.ogg", "sound/bgm/06.ogg",
+                                     "sound/bgm/07.ogg"};
+    const char *effects[SE_COUNT] = {"sound/se/pelk.wav", "sound/se/hit1.wav", "sound/se/kan.wav",
+                                     "sound/se/oo.wav",   "sound/se/msg.wav",  "sound/se/select.wav",
+                                     "sound/se/sw.wav",   "sound/se/jump.wav", "sound/se/puwa.wav"};
+    for (const char *f : pieces)
+        if (!fs::exists(root + f)) GTEST_SKIP() << "the run tree has no " << f << " yet";
+    for (const char *f : effects)
+        if (!fs::exists(root + f)) GTEST_SKIP() << "the run tree has no " << f << " yet";
+
     Open();
-    soundLoadBuffer(BGM_TITLE, path.c_str(), -1);
-    EXPECT_NE(MusicOf(BGM_TITLE), nullptr);
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    for (int i = 0; i < BGM_COUNT; i++) soundLoadBuffer(i, (root + pieces[i]).c_str(), -1);
+    for (int i = 0; i < SE_COUNT; i++) soundLoadBufferSE(i, (root + effects[i]).c_str());
+
+    for (int i = 0; i < BGM_COUNT; i++) {
+        EXPECT_NE(MusicOf(i), nullptr) << pieces[i];
+        EXPECT_EQ(Mix_PlayingMusic(), 1) << pieces[i];
+    }
+    for (int i = 0; i < SE_COUNT; i++) {
+        EXPECT_NE(ChunkOf(i), nullptr) << effects[i];
+        soundStopSe(i);
+    }
 }
 
 // ---------------------------------------------------------------------------
