@@ -290,6 +290,21 @@ Image drawLog() {
 
 namespace {
 
+// The picture moved the least distance that keeps it off its outermost
+// row and column, so a key ring always frames a figure.
+Image keptInside(const Image &src) {
+    int minX = src.w, minY = src.h, maxX = -1, maxY = -1;
+    for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x)
+            if (src.at(x, y) != pal::kKey)
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                maxY = std::max(maxY, y);
+    auto shift = [](int lo, int hi, int size) { return lo < 1 ? 1 - lo : hi > size - 2 ? size - 2 - hi : 0; };
+    Image out(src.w, src.h);
+    blit(out, src, shift(minX, maxX, src.w), shift(minY, maxY, src.h));
+    return out;
+}
+
 // One half of the split log, tilted away from the blow.
 Image drawHalf(bool left) {
     Image img(32, 32);
@@ -304,7 +319,7 @@ Image drawHalf(bool left) {
     int fx = left ? 13 : 17;
     fillRect(img, fx, 6, 2, 22, [](int x, int y) { return shade(pal::Wood, (x + y) % 3 ? 13 : 11); });
     outline(img, kInk);
-    return rotated(img, left ? 18 : -18);
+    return keptInside(rotated(img, left ? 18 : -18));
 }
 
 Image drawLabel(const std::string &text) {
