@@ -92,13 +92,14 @@ TEST(Atan, SidesOffTheGridStayInsideTheTable) {
     const int sides[] = {256, 257, 300, 510, 511, 777, 1000, 4095, 65535, 1000003, INT_MAX - 1, INT_MAX};
     for (int ax : sides) {
         for (int ay : sides) {
-            const long double truth = 32768.0L / pi * std::atan2(static_cast<long double>(ax), ay);
+            const double truth =
+                static_cast<double>(32768.0L / pi * std::atan2(static_cast<long double>(ax), ay));
             for (int sx : {1, -1}) {
                 for (int sy : {1, -1}) {
                     const int r = MOTatanSub(sx * ax, sy * ay);
                     EXPECT_GE(r, 0);
                     EXPECT_LE(r, 16384);
-                    EXPECT_NEAR(r, truth, 12.0L) << "(" << sx * ax << ", " << sy * ay << ")";
+                    EXPECT_NEAR(r, truth, 12.0) << "(" << sx * ax << ", " << sy * ay << ")";
                 }
             }
         }

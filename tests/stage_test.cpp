@@ -444,7 +444,9 @@ TEST_F(StageTest, PushAfterTheCueScoresByTheFramesLeft) {
         for (const PShotF &p : pshotf) pieces += p.active;
         EXPECT_EQ(popups, c.points > 0 ? 1 : 0);
         EXPECT_EQ(pieces, c.points > 0 ? 2 : 0);
-        if (c.points > 0) EXPECT_EQ(pshotf2[0].value, c.points);
+        if (c.points > 0) {
+            EXPECT_EQ(pshotf2[0].value, c.points);
+        }
         // A hit or a miss, the push swings and waits for the next cue.
         EXPECT_EQ(Field(push, P_SWUNG), 1);
         EXPECT_EQ(Field(push, P_HIT_WINDOW), 0);
@@ -571,7 +573,9 @@ TEST_F(StageTest, PosesFigureLogAndEffectsOnTheScreen) {
     for (int age = 0; age < 100; age++) {
         y -= age / 10;
         EXPECT_EQ(popupActive[static_cast<size_t>(age)], age < 99 ? 1 : 0) << "after draw " << age + 1;
-        if (age < 99) EXPECT_EQ(popupY[static_cast<size_t>(age)], y) << "after draw " << age + 1;
+        if (age < 99) {
+            EXPECT_EQ(popupY[static_cast<size_t>(age)], y) << "after draw " << age + 1;
+        }
     }
     EXPECT_EQ(popupY[9], 164);
     for (size_t k = 99; k < popupY.size(); k++) EXPECT_EQ(popupActive[k], 0);
