@@ -22,11 +22,11 @@ struct Chord {
     std::vector<int> tones;  // semitones above the root
 };
 
-std::vector<std::string> tokens(const std::string &text) {
+std::vector<std::string> tokens(std::string text) {
+    std::replace(text.begin(), text.end(), '|', ' ');  // bar lines are only for the eye
     std::istringstream in(text);
     std::vector<std::string> out;
-    for (std::string t; in >> t;)
-        if (t != "|") out.push_back(t);
+    for (std::string t; in >> t;) out.push_back(t);
     return out;
 }
 
