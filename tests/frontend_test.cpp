@@ -1,11 +1,9 @@
 // frontend_test.cpp - the logo, the title menu and the stage-select screen,
 // run frame by frame on the fake machine with scripted input.
 //
-// Every test runs in a copy of the run tree. Pictures and effects that the
-// tree does not hold (yet) are written here as small stand-ins, so the
-// scenes always have something to show and to play. The title's pictures
-// are always replaced by plain ones, so that the underline can be found by
-// its colour.
+// Every test runs in a copy of the run tree. Where the title's underline is
+// looked for, its two pictures are replaced by plain ones in the palette of
+// the screen, so that the underline can be found by its colour.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -167,48 +165,6 @@ void WriteBmp(const std::string &path, int w, int h, const SDL_Color *colors, F 
     WriteBytes(path, b);
 }
 
-// A short, quiet 44100 Hz 16-bit stereo WAV.
-void WriteWav(const std::string &path) {
-    const uint32_t frames = 256;
-    std::vector<uint8_t> b;
-    auto tag = [&](const char *t) { b.insert(b.end(), t, t + 4); };
-    tag("RIFF");
-    PutBytes(b, 36 + frames * 4, 4);
-    tag("WAVE");
-    tag("fmt ");
-    PutBytes(b, 16, 4);
-    PutBytes(b, 1, 2);  // PCM
-    PutBytes(b, 2, 2);  // stereo
-    PutBytes(b, 44100, 4);
-    PutBytes(b, 44100 * 4, 4);
-    PutBytes(b, 4, 2);
-    PutBytes(b, 16, 2);
-    tag("data");
-    PutBytes(b, frames * 4, 4);
-    for (uint32_t i = 0; i < frames * 2; i++) PutBytes(b, (i / 64) % 2 ? 0x0200 : 0xFE00, 2);
-    WriteBytes(path, b);
-}
-
-const char *const kEffectFiles[] = {
-    "sound/se/pelk.wav",   "sound/se/hit1.wav", "sound/se/kan.wav",  "sound/se/oo.wav",   "sound/se/msg.wav",
-    "sound/se/select.wav", "sound/se/sw.wav",   "sound/se/jump.wav", "sound/se/puwa.wav",
-};
-
-// What start-up reads: a palette picture and the nine effects (one missing
-// effect would silence the game).
-void CompleteRunTreeForBoot() {
-    if (!FileExists("image/color.bmp")) {
-        SDL_Color colors[256];
-        for (int i = 0; i < 256; i++) {
-            colors[i] = {static_cast<Uint8>(i), static_cast<Uint8>(255 - i), 128, 0};
-        }
-        WriteBmp("image/color.bmp", 16, 16, colors, [](int x, int y) { return y * 16 + x; });
-    }
-    for (const char *path : kEffectFiles) {
-        if (!FileExists(path)) WriteWav(path);
-    }
-}
-
 int CountCalls(AudioCall::Kind kind) {
     int n = 0;
     for (const AudioCall &c : AudioLog()) n += c.kind == kind ? 1 : 0;
@@ -243,7 +199,6 @@ class Frontend : public ::testing::Test {
         ScriptAttachJoystick();
         ScriptSetFrameLimit(2000);
         AudioLogFailOpen(false);
-        CompleteRunTreeForBoot();
     }
 
     void TearDown() override {
@@ -300,14 +255,6 @@ class Frontend : public ::testing::Test {
                  [=](int x, int y) { return x < kUnderlineW && y < kUnderlineH ? line : other; });
     }
 
-    // A patterned full-screen picture, written only when the tree lacks it.
-    void EnsurePicture(const char *path) {
-        if (FileExists(path)) return;
-        const int a = color_[0], b = color_[2];
-        WriteBmp(path, 320, 240, palette_,
-                 [=](int x, int y) { return ((x / 8 + y / 8) % 3 == 0) ? 0 : (x < 160 ? a : b); });
-    }
-
     bool ScreenIs(int x, int y, int index) {
         const SDL_Color a = g_screen->format->palette->colors[ScreenPixel(x, y)];
         const SDL_Color b = palette_[index];
@@ -343,7 +290,6 @@ using Logo = Frontend;
 
 TEST_F(Logo, WithoutInputTheTitleFollowsAfter182FramesOfThePicture) {
     Boot();
-    EnsurePicture("image/a_logo.bmp");
     int shown = 0;
     ScriptOnFrame([&](int) {
         shown += ScreenMatches(0, 0, GetBitmapSurface(kLogoSlot), 0, 0, SCREEN_W, SCREEN_H) ? 1 : 0;
@@ -414,7 +360,6 @@ TEST_F(Logo, ReadsTheActionKeysFromTheSettings) {
 TEST_F(Logo, QuitOnTheFirstFrameReleasesExitsAndStillSavesTheSettings) {
     ScriptQuitAt(0);
     Boot();
-    EnsurePicture("image/a_logo.bmp");
     ASSERT_FALSE(FileExists("save/config"));
 
     RunScenes();
@@ -649,7 +594,6 @@ TEST_F(Title, QuitIsSavedAtExitWithResumeStageClearedAndLeaveCode10) {
 }
 
 TEST_F(Title, MusicStartsFromItsBeginningAtEveryEntry) {
-    if (!FileExists("sound/bgm/02.ogg")) GTEST_SKIP() << "the run tree has no title music yet";
     // Title, stage select, title again, then quit.
     PushCode(kRight, 0);
     Push(Confirm(), 2);
@@ -684,7 +628,6 @@ TEST_F(StageSelect, ConfirmCancelOrBothReturnToTheTitleAfterTheNextFrame) {
     const Case cases[] = {
         {true, false, 0}, {false, true, 0}, {true, true, 0}, {true, false, 7}, {false, true, 7}};
     Boot();
-    EnsurePicture("image/title/stageselect.bmp");
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "confirm " << c.confirm << ", cancel " << c.cancel << ", frame " << c.frame);
