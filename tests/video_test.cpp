@@ -86,7 +86,9 @@ TEST_F(Video, NumbersAreZeroPaddedAndShowTheirLastDigits) {
         }
         int shown = static_cast<int>(std::string(c.shown).size());
         EXPECT_EQ(DigitsAt(c.readX, 100, shown), c.shown) << c.value << " in " << c.digits;
-        if (c.readX >= 10) EXPECT_EQ(DigitsAt(c.readX - 10, 100, 1), ".") << "nothing before the field";
+        if (c.readX >= 10) {
+            EXPECT_EQ(DigitsAt(c.readX - 10, 100, 1), ".") << "nothing before the field";
+        }
     }
 }
 
