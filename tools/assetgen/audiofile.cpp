@@ -1,5 +1,7 @@
 #include "audiofile.h"
 
+#include "bytes.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -9,24 +11,7 @@
 
 namespace {
 
-void put16(std::vector<uint8_t> &out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
 void putTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), tag, tag + 4); }
-
-bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 bool writePage(FILE *f, const ogg_page &page) {
     return std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), f) ==
@@ -57,7 +42,7 @@ bool writeWav(const std::string &path, const std::vector<float> &samples) {
         long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
         put16(out, static_cast<uint16_t>(static_cast<int16_t>(v)));
     }
-    return writeFile(path, out);
+    return writeBytes(path, out);
 }
 
 bool writeOgg(const std::string &path, const std::vector<float> &left, const std::vector<float> &right,

@@ -3,21 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "bytes.h"
 #include "palette.h"
-
-namespace {
-
-void put16(std::vector<uint8_t> &out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
-
-}  // namespace
 
 bool writeBmp(const std::string &path, const Image &img) {
     const uint32_t stride = (static_cast<uint32_t>(img.w) + 3u) & ~3u;
@@ -51,8 +38,5 @@ bool writeBmp(const std::string &path, const Image &img) {
         for (int x = 0; x < img.w; ++x) out.push_back(img.at(x, y));
         for (uint32_t pad = static_cast<uint32_t>(img.w); pad < stride; ++pad) out.push_back(0);
     }
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, out);
 }

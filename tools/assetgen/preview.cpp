@@ -1,5 +1,7 @@
 #include "preview.h"
 
+#include "bytes.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -22,10 +24,6 @@ uint32_t crc32(const uint8_t *data, size_t n, uint32_t crc = 0) {
     crc = ~crc;
     for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
     return ~crc;
-}
-
-void putBe32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
 
 void chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data) {
@@ -105,10 +103,7 @@ bool writePng(const std::string &path, const Image &img) {
     chunk(out, "PLTE", plte);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, out);
 }
 
 bool writePreviews(const std::string &dir) {
