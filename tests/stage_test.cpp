@@ -157,8 +157,9 @@ uint8_t Noise(const std::vector<uint8_t> &colours, int x, int y, int salt) {
     return colours[h % colours.size()];
 }
 
-// The sound files of the run tree that are missing become short fixtures;
-// the stage's piece may then be a WAV under its Ogg name.
+// The effects of the run tree that are missing become short fixtures (the
+// mixer would take no effect at all if one failed to load). The stage's
+// piece is an Ogg, which the tests cannot make; the run tree has it.
 void WriteMissingSounds() {
     const char *effects[] = {"pelk", "hit1", "kan", "oo", "msg", "select", "sw", "jump", "puwa"};
     int n = 0;
@@ -167,7 +168,6 @@ void WriteMissingSounds() {
         if (!fs::exists(path)) WriteWav(path, 2000 + 10 * n);
         n++;
     }
-    if (!fs::exists("sound/bgm/02.ogg")) WriteWav("sound/bgm/02.ogg", 44100);
 }
 
 // The stage's pictures that are missing become noise pictures in the
@@ -384,9 +384,14 @@ TEST_F(StageTest, NoInputSounds29CuesAndEndsAfter3600PlayFrames) {
     EXPECT_TRUE(FramesOf(SE_HIT).empty());
     EXPECT_TRUE(FramesOf(SE_PERFECT).empty());
     EXPECT_EQ(FramesOf(SE_END), std::vector<int>{kLastPlayFrame});
-    EXPECT_EQ(musicStarts_, 1);
+    // The piece starts at entry and stops with the end sound; without the
+    // piece in the run tree there is nothing to start or stop.
+    const bool piece = FileExists("sound/bgm/02.ogg");
+    EXPECT_TRUE(piece) << "the run tree lacks the stage's music";
+    EXPECT_EQ(musicStarts_, piece ? 1 : 0);
     for (size_t f = 0; f < frames_.size(); f++) {
-        EXPECT_EQ(frames_[f].musicHalts, static_cast<int>(f) == kLastPlayFrame ? 1 : 0) << "frame " << f;
+        EXPECT_EQ(frames_[f].musicHalts, piece && static_cast<int>(f) == kLastPlayFrame ? 1 : 0)
+            << "frame " << f;
         EXPECT_EQ(frames_[f].player[P_SCORE], 0);
     }
 
@@ -458,7 +463,7 @@ TEST_F(StageTest, PushAfterTheCueScoresByTheFramesLeft) {
 TEST_F(StageTest, SecondPushScoresNothingSwingsAgainAndDelaysTheCue) {
     Boot();
     const int hit = CueFrame(1) + 3;
-    const int again = hit + 40;
+    const int again = hit + 50;  // the pop-up has risen above the character
     PushAt(hit);
     PushAt(again);
     const int nextCue = again + kCuePeriod;
@@ -471,6 +476,7 @@ TEST_F(StageTest, SecondPushScoresNothingSwingsAgainAndDelaysTheCue) {
     EXPECT_TRUE(FramesOf(SE_HIT).empty());
     EXPECT_EQ(FramesOf(SE_CUE), (std::vector<int>{CueFrame(1), nextCue}));
     EXPECT_FALSE(frames_[again - 1].swing);
+    ASSERT_FALSE(frames_[again].popupOver);
     EXPECT_TRUE(frames_[again].swing);
     EXPECT_EQ(Field(again, P_SWING_TIMER), kSwingFrames);
 }
@@ -638,17 +644,19 @@ std::vector<int> Words(const std::string &bytes, int n) {
 
 TEST_F(StageTest, ResultsTakeOkAfter60FramesAndKeepTheLowerBestValue) {
     const struct {
-        bool hit;  // one perfect hit at the first cue
+        bool hit;    // one perfect hit at the first cue
+        int preset;  // the kept best value before the play; -1: the default
         int score;
         bool replaced;
-    } cases[] = {{false, 0, true}, {true, 1000, false}};
+    } cases[] = {{false, -1, 0, true}, {true, -1, 1000, false}, {true, 1000, 1000, false}};
     for (const auto &c : cases) {
-        SCOPED_TRACE("score " + std::to_string(c.score));
+        SCOPED_TRACE("score " + std::to_string(c.score) + ", kept " + std::to_string(c.preset));
         TempRunDir dir(true);
         FreshScript();
         WriteMissingSounds();
         Boot();
         frames_.clear();
+        if (c.preset >= 0) gameflag[GF_BEST_VALUE + 1] = c.preset;
         std::vector<int> bestBefore(gameflag + GF_BEST_VALUE, gameflag + GF_BEST_VALUE + 100);
         if (c.hit) PushAt(CueFrame(1));
         // A late miss leaves the swing counter running at the end.
