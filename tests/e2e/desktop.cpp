@@ -449,11 +449,20 @@ void Game::RequestClose() {
     XSync(d, False);
 }
 
-int Game::WaitExit(Ms timeout) {
-    if (pid_ <= 0) return -1;
-    int status = Reap(pid_, timeout);
+bool Game::Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     pid_ = -1;
-    return status;
+    return false;
+}
+
+int Game::WaitExit(Ms timeout) {
+    if (pid_ <= 0) return exitStatus_;
+    exitStatus_ = Reap(pid_, timeout);
+    pid_ = -1;
+    return exitStatus_;
 }
 
 std::string Game::Log() const { return ReadFile(logPath_); }

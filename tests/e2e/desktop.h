@@ -146,6 +146,8 @@ public:
     // Asks the window to close, as a window manager's close button does.
     void RequestClose();
 
+    // The process has not ended (yet).
+    bool Running();
     // Waits for the process to end; its exit status, or -1 on timeout (the
     // game is then killed) or when it died from a signal.
     int WaitExit(Ms timeout = Ms(15000));
@@ -155,6 +157,7 @@ private:
     void Focus();
     XServer &x_;
     pid_t pid_ = -1;
+    int exitStatus_ = -1;  // once the process has been waited for
     Window win_ = 0;
     std::string logPath_;
 };

@@ -103,5 +103,27 @@ TEST_F(RealWindow, NoSaveOrReplayFoldersStillPlaysAndQuits) {
     EXPECT_FALSE(Exists(tree.File("replay")));
 }
 
+// The handheld program on a desktop: it runs and draws like the desktop one,
+// but only the console's START+L+R chord quits it, and a desktop has no such
+// joystick; the keyboard and the window's close request do nothing. (Its
+// quit and exit are covered in-process, with a scripted joystick.)
+TEST_F(RealWindow, HandheldProgramShowsItsScreensAndIgnoresTheKeyboard) {
+    RunTreePictures pics(tree.path());
+    Game game(x, tree, KOVRIN_E2E_GAME_GP2X);
+    ASSERT_NE(game.WaitForWindow(), 0u) << game.Log();
+    ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsLogo(s, pics); }, Ms(10000)).ok()) << "no logo";
+    game.Press("Escape");
+    game.Press("z");
+    // The logo runs its full three seconds, then the title; Right does not
+    // move the underline.
+    ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsTitle(s, pics, 0); }, Ms(10000)).ok()) << "no title";
+    game.Press("Right");
+    game.RequestClose();
+    Shot still = game.WaitFor([&](const Shot &s) { return !ShowsTitle(s, pics, 0); }, Ms(1000));
+    EXPECT_FALSE(still.ok()) << "the keyboard or the close request reached the handheld program";
+    EXPECT_TRUE(game.Running());
+    EXPECT_FALSE(Exists(tree.File("save/config"))) << "nothing has ended the program";
+}
+
 }  // namespace
 }  // namespace e2e
