@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
         printf("present, zoom %10d:            %8.1f us/frame, largest copy %d x %d = %d bytes\n", zoom,
                MicrosPerFrame(frames / 4 + 1, PresentZoomed), w, h, w * h);
     }
-    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+    ReleaseAllBitmaps();
     SDL_Quit();
     return 0;
 }

@@ -47,7 +47,7 @@ protected:
         LoadBitmap("digits.bmp", kDigits, 0);
     }
     void TearDown() override {
-        for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+        ReleaseAllBitmaps();
         SDL_Quit();
         g_screen = nullptr;
     }

@@ -37,7 +37,7 @@ static void logo_drow() {
 }
 
 static void logo_relese() {
-    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+    ReleaseAllBitmaps();
     soundStopBgm(0);
 }
 

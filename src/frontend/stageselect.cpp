@@ -34,7 +34,7 @@ static void stageselect_drow() {
 }
 
 static void stageselect_relese() {
-    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+    ReleaseAllBitmaps();
     soundStopBgm(0);
 }
 

@@ -106,7 +106,7 @@ static void title_drow() {
 }
 
 static void title_relese() {
-    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+    ReleaseAllBitmaps();
     soundStopBgm(0);
 }
 

@@ -7,6 +7,8 @@
 // by construction.
 #include "platform/dconv.h"
 
+#include <array>
+
 namespace {
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
@@ -38,21 +40,14 @@ constexpr unsigned short AtanEntry(int i) {
 
 }  // namespace
 
-#define ATAN_1(i) AtanEntry(i)
-#define ATAN_4(i) ATAN_1(i), ATAN_1(i + 1), ATAN_1(i + 2), ATAN_1(i + 3)
-#define ATAN_16(i) ATAN_4(i), ATAN_4(i + 4), ATAN_4(i + 8), ATAN_4(i + 12)
-#define ATAN_64(i) ATAN_16(i), ATAN_16(i + 16), ATAN_16(i + 32), ATAN_16(i + 48)
-#define ATAN_256(i) ATAN_64(i), ATAN_64(i + 64), ATAN_64(i + 128), ATAN_64(i + 192)
+// Built by the compiler from the formula.
+constexpr std::array<unsigned short, ATAN_TABLE_SIZE> MakeAtanTable() {
+    std::array<unsigned short, ATAN_TABLE_SIZE> table{};
+    for (int i = 0; i < ATAN_TABLE_SIZE; i++) table[i] = AtanEntry(i);
+    return table;
+}
 
-constexpr unsigned short AtanTable[ATAN_TABLE_SIZE] = {
-    ATAN_256(0), ATAN_256(256), ATAN_256(512), ATAN_256(768), ATAN_1(1024),
-};
-
-#undef ATAN_256
-#undef ATAN_64
-#undef ATAN_16
-#undef ATAN_4
-#undef ATAN_1
+constexpr std::array<unsigned short, ATAN_TABLE_SIZE> AtanTable = MakeAtanTable();
 
 static_assert(AtanTable[0] == 0 && AtanTable[1] == 10 && AtanTable[1024] == 8192);
 

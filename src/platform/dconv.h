@@ -2,9 +2,11 @@
 // units; results are signed 16-bit angles.
 #pragma once
 
+#include <array>
+
 inline constexpr int ATAN_TABLE_SIZE = 1025;
 // Entry i is floor(32768 / pi * atan(i / 1024)).
-extern const unsigned short AtanTable[ATAN_TABLE_SIZE];
+extern const std::array<unsigned short, ATAN_TABLE_SIZE> AtanTable;
 
 // Angle of (|x|, |y|) from the y axis, 0 to 16384; 0 for |x| < 256 and 16384
 // for y == 0.

@@ -21,6 +21,8 @@ inline constexpr int SCREEN_H = 240;
 int LoadBitmap(const char *path, int slot, int colorKey);
 // Frees the slot's surface, if any.
 void ReleaseBitmap(int slot);
+// Frees all 128 slots; every scene does so as it leaves.
+void ReleaseAllBitmaps();
 // Frees the slot, then fills it with a new w by h surface in the screen's
 // format; the slot stays empty when that fails.
 void CreateSurface(int slot, int w, int h);

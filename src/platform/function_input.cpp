@@ -131,7 +131,7 @@ void FunctionInit() {
     prvTickCount = 0;
     event = SDL_Event{};  // no event taken yet
     // The palette image loaded before this is not used again.
-    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+    ReleaseAllBitmaps();
     KeyInit();
     soundInitBuffer();
 }

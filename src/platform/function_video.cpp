@@ -39,6 +39,10 @@ void ReleaseBitmap(int slot) {
     bitmap[slot] = nullptr;
 }
 
+void ReleaseAllBitmaps() {
+    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+}
+
 void CreateSurface(int slot, int w, int h) {
     if (!ValidSlot(slot)) return;
     ReleaseBitmap(slot);

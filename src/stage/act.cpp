@@ -164,7 +164,7 @@ static void act_drow() {
 
 static void act_relese() {
     save_file_w();
-    for (int slot = 0; slot < BITMAP_MAX; slot++) ReleaseBitmap(slot);
+    ReleaseAllBitmaps();
 }
 
 // The start state: an extra sample swallows any push made so far, and after
