@@ -10,13 +10,10 @@
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +27,6 @@
 #include "support/audio_log.h"
 #include "support/harness.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,146 +47,6 @@ void PushAt(int frame, int frames = 1) {
         ScriptHoldButton(13, frame - 1, frames);
     } else {
         ScriptHoldKey(SDLK_z, frame - 1, frames);
-    }
-}
-
-// --- fixtures for pictures and sounds the run tree lacks
-
-void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-void Put16(std::vector<uint8_t> &b, uint32_t v) {
-    for (int i = 0; i < 2; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put32(std::vector<uint8_t> &b, uint32_t v) {
-    for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Tag(std::vector<uint8_t> &b, const char *t) { b.insert(b.end(), t, t + 4); }
-
-// A short 16-bit stereo WAV; SDL_mixer also takes it as a piece of music.
-void WriteWav(const std::string &path, int frames) {
-    std::vector<uint8_t> b;
-    const uint32_t dataBytes = static_cast<uint32_t>(frames) * 4;
-    Tag(b, "RIFF");
-    Put32(b, 36 + dataBytes);
-    Tag(b, "WAVE");
-    Tag(b, "fmt ");
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 2);
-    Put32(b, 44100);
-    Put32(b, 44100 * 4);
-    Put16(b, 4);
-    Put16(b, 16);
-    Tag(b, "data");
-    Put32(b, dataBytes);
-    for (int i = 0; i < frames; i++) {
-        const uint16_t s = (i / 40) % 2 ? 0x0300 : 0xFD00;
-        Put16(b, s);
-        Put16(b, s);
-    }
-    WriteBytes(path, b);
-}
-
-// An 8-bit BMP in the screen's palette; pixel(x, y) gives palette indices.
-void WriteBmp(const std::string &path, int w, int h, const std::function<uint8_t(int, int)> &pixel) {
-    const SDL_Palette *pal = g_screen->format->palette;
-    ASSERT_NE(pal, nullptr);
-    const int stride = (w + 3) & ~3;
-    std::vector<uint8_t> b;
-    b.push_back('B');
-    b.push_back('M');
-    Put32(b, static_cast<uint32_t>(54 + 1024 + stride * h));
-    Put32(b, 0);
-    Put32(b, 54 + 1024);
-    Put32(b, 40);
-    Put32(b, static_cast<uint32_t>(w));
-    Put32(b, static_cast<uint32_t>(h));
-    Put16(b, 1);
-    Put16(b, 8);
-    Put32(b, 0);
-    Put32(b, static_cast<uint32_t>(stride * h));
-    Put32(b, 2835);
-    Put32(b, 2835);
-    Put32(b, 256);
-    Put32(b, 0);
-    for (int i = 0; i < 256; i++) {
-        const SDL_Color c = i < pal->ncolors ? pal->colors[i] : SDL_Color{0, 0, 0, 0};
-        b.push_back(c.b);
-        b.push_back(c.g);
-        b.push_back(c.r);
-        b.push_back(0);
-    }
-    for (int y = h - 1; y >= 0; y--) {
-        for (int x = 0; x < stride; x++) b.push_back(x < w ? pixel(x, y) : 0);
-    }
-    WriteBytes(path, b);
-}
-
-// Palette indices whose colour no other index shares, black and entry 0's
-// colour excluded: fixture pixels in them can only match themselves.
-std::vector<uint8_t> DistinctIndices() {
-    const SDL_Palette *pal = g_screen->format->palette;
-    std::vector<uint8_t> out;
-    auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
-    for (int i = 1; i < pal->ncolors; i++) {
-        bool unique = !same(pal->colors[i], SDL_Color{0, 0, 0, 0}) && !same(pal->colors[i], pal->colors[0]);
-        for (int j = 0; j < pal->ncolors && unique; j++) {
-            if (j != i && same(pal->colors[i], pal->colors[j])) unique = false;
-        }
-        if (unique) out.push_back(static_cast<uint8_t>(i));
-    }
-    return out;
-}
-
-uint8_t Noise(const std::vector<uint8_t> &colours, int x, int y, int salt) {
-    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
-                 static_cast<uint32_t>(salt) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return colours[h % colours.size()];
-}
-
-// The effects of the run tree that are missing become short fixtures (the
-// mixer would take no effect at all if one failed to load). The stage's
-// piece is an Ogg, which the tests cannot make; the run tree has it.
-void WriteMissingSounds() {
-    const char *effects[] = {"pelk", "hit1", "kan", "oo", "msg", "select", "sw", "jump", "puwa"};
-    int n = 0;
-    for (const char *e : effects) {
-        const std::string path = std::string("sound/se/") + e + ".wav";
-        if (!fs::exists(path)) WriteWav(path, 2000 + 10 * n);
-        n++;
-    }
-}
-
-// The stage's pictures that are missing become noise pictures in the
-// screen's palette (the sprite sheet with transparent speckles).
-void WriteMissingPictures() {
-    const std::vector<uint8_t> colours = DistinctIndices();
-    ASSERT_GE(colours.size(), 16u) << "the screen palette has too few distinct colours";
-    const struct {
-        const char *path;
-        int w, h, salt;
-        bool speckled;
-    } pictures[] = {
-        {"image/player/ri0.bmp", 256, 224, 1, true},
-        {"image/bak/bak.bmp", 320, 240, 2, false},
-        {"image/player/clear.bmp", 320, 240, 3, false},
-        {"image/sys/fonts2.bmp", 100, 8, 4, false},
-    };
-    for (const auto &p : pictures) {
-        if (fs::exists(p.path)) continue;
-        WriteBmp(p.path, p.w, p.h, [&](int x, int y) -> uint8_t {
-            if (p.speckled && (x + 2 * y) % 7 == 0) return 0;
-            return Noise(colours, x, y, p.salt);
-        });
     }
 }
 
@@ -281,7 +137,6 @@ class StageTest : public ::testing::Test {
    protected:
     void SetUp() override {
         FreshScript();
-        WriteMissingSounds();
     }
 
     void TearDown() override { Shutdown(); }
@@ -291,12 +146,11 @@ class StageTest : public ::testing::Test {
         booted_ = false;
     }
 
-    // Starts the game, fills in missing pictures and learns which sample
-    // each effect slot holds.
+    // Starts the game from the run tree and learns which sample each effect
+    // slot holds.
     void Boot() {
         BootGame();
         booted_ = true;
-        WriteMissingPictures();
         for (int slot : {SE_END, SE_HIT, SE_PERFECT, SE_CUE}) {
             AudioLogClear();
             soundPlaySe(slot);
@@ -653,7 +507,6 @@ TEST_F(StageTest, ResultsTakeOkAfter60FramesAndKeepTheLowerBestValue) {
         SCOPED_TRACE("score " + std::to_string(c.score) + ", kept " + std::to_string(c.preset));
         TempRunDir dir(true);
         FreshScript();
-        WriteMissingSounds();
         Boot();
         frames_.clear();
         if (c.preset >= 0) gameflag[GF_BEST_VALUE + 1] = c.preset;
@@ -717,7 +570,6 @@ TEST_F(StageTest, QuitDuringPlaySavesTheLiveCounters) {
         SCOPED_TRACE(c.what);
         TempRunDir dir(true);
         FreshScript();
-        WriteMissingSounds();
         Boot();
         frames_.clear();
         if (c.push) PushAt(c.push);
