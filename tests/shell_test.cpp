@@ -109,3 +109,18 @@ TEST(Shell, SceneChainRunsUntilAnIdWithoutAScene) {
     }
     ShutdownGame();
 }
+
+TEST(Shell, NoVideoModeMeansItsMessageAndStatusOne) {
+    TempRunDir dir(true);
+    ScriptReset();
+    ScriptFailVideoMode(true);
+    testing::internal::CaptureStderr();
+    char name[] = "kovrin";
+    char *argv[] = {name, nullptr};
+    int status = SDL_main(1, argv);
+    std::string err = testing::internal::GetCapturedStderr();
+    ScriptFailVideoMode(false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "Couldn't set video mode: no screen for this test\n");
+    EXPECT_FALSE(FileExists("save/config")) << "nothing ran, nothing saved";
+}

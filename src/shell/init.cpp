@@ -25,10 +25,14 @@ int OpenScreen(int argc) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
     // Any argument at all asks for full screen; its text is not read.
     g_screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 8, argc < 2 ? 0 : SDL_FULLSCREEN);
+    // Loading the palette may replace SDL's error text; keep the one that
+    // tells why the screen failed.
+    char videoError[256] = "";
+    if (g_screen == nullptr) snprintf(videoError, sizeof videoError, "%s", SDL_GetError());
     LoadBitmap("image/color.bmp", kPaletteSlot, 0);
     SetGscreenPalette(kPaletteSlot);
     if (g_screen == nullptr) {
-        fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
+        fprintf(stderr, "Couldn't set video mode: %s\n", videoError);
         ReleaseBitmap(kPaletteSlot);
         SDL_Quit();
         return 1;

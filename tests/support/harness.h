@@ -57,6 +57,10 @@ void ScriptKillAfterWrite(long bytes);
 // Number of times the game tried to hand over to the menu program.
 int ScriptExecMenuCount();
 
+// With fail set, the next SDL_SetVideoMode calls fail as if no screen
+// could be opened.
+void ScriptFailVideoMode(bool fail);
+
 // --- screen
 // Palette index at (x, y) of the screen as last presented.
 int ScreenPixel(int x, int y);

@@ -63,6 +63,7 @@ void ScriptReset() {
     g_observer = nullptr;
     g_syncs = 0;
     g_execs = 0;
+    ScriptFailVideoMode(false);
     g_failAfter = -1;
     g_killAfter = -1;
 }
