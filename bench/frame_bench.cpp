@@ -24,9 +24,9 @@ double MicrosPerFrame(int frames, void (*frame)()) {
 
 void RebuildFrame() {
     ClearSecondary();
-    Blt(2, 0, 0);                                   // background
-    BltRect(1, 150, 100, 128, 0, 64, 96);           // figure
-    BltRect(1, 150, 164, 0, 32, 32, 32);            // log
+    Blt(2, 0, 0);                          // background
+    BltRect(1, 150, 100, 128, 0, 64, 96);  // figure
+    BltRect(1, 150, 164, 0, 32, 32, 32);   // log
     BltNumericImage2(12345, 9, 50, 10, 18, 0, 0, 10, 8);
     BltNumericImage2(59, 2, 150, 42, 18, 0, 0, 10, 8);
 }

@@ -32,11 +32,22 @@ TEST(Fold, DesktopControlsGiveTheirCodes) {
     PadSample up = {}, down = {}, left = {}, right = {}, esc = {};
     up.up = true, down.down = true, left.left = true, right.right = true, esc.escape = true;
     const Case cases[] = {
-        {"up", up, {0}},           {"left", left, {2}},         {"down", down, {4}},         {"right", right, {6}},
-        {"button 0 / Z", button(0), {12}}, {"button 1 / X", button(1), {15}}, {"button 2 / C", button(2), {14}},
-        {"button 3", button(3), {13}}, {"button 4", button(4), {11}}, {"button 5", button(5), {10}},
-        {"button 6", button(6), {17}}, {"button 7", button(7), {16}}, {"button 8", button(8), {9}},
-        {"button 9", button(9), {8}},  {"button 10", button(10), {}}, {"escape", esc, {19}},
+        {"up", up, {0}},
+        {"left", left, {2}},
+        {"down", down, {4}},
+        {"right", right, {6}},
+        {"button 0 / Z", button(0), {12}},
+        {"button 1 / X", button(1), {15}},
+        {"button 2 / C", button(2), {14}},
+        {"button 3", button(3), {13}},
+        {"button 4", button(4), {11}},
+        {"button 5", button(5), {10}},
+        {"button 6", button(6), {17}},
+        {"button 7", button(7), {16}},
+        {"button 8", button(8), {9}},
+        {"button 9", button(9), {8}},
+        {"button 10", button(10), {}},
+        {"escape", esc, {19}},
     };
     for (const Case &c : cases) {
         int press[KEY_CODE_MAX];
@@ -47,8 +58,8 @@ TEST(Fold, DesktopControlsGiveTheirCodes) {
 
 TEST(Fold, HandheldButtonsGiveTheirCodesAndDiagonalsBothDirections) {
     const std::vector<int> expected[19] = {
-        {0}, {0, 2}, {2}, {2, 4}, {4}, {4, 6}, {6}, {0, 6},  // the stick, clockwise from up
-        {8}, {9},    {10}, {11},  {12}, {13},  {14}, {15}, {16}, {17}, {18},
+        {0}, {0, 2}, {2},  {2, 4}, {4},  {4, 6}, {6},  {0, 6},  // the stick, clockwise from up
+        {8}, {9},    {10}, {11},   {12}, {13},   {14}, {15},   {16}, {17}, {18},
     };
     for (int b = 0; b < 19; b++) {
         PadSample in = {};
@@ -72,7 +83,7 @@ TEST(Fold, AxesCountOnlyStrictlyBeyondHalfWay) {
 }
 
 class Input : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ScriptReset();
         for (int i = 0; i < GAMEFLAG_MAX; i++) gameflag[i] = 0;
@@ -216,8 +227,8 @@ TEST_F(Input, VolumeKeysStepByTenWithinTheScale) {
         int from;
         bool raise;
         int to;
-    } cases[] = {{128, true, 128}, {128, false, 118}, {8, false, 0},   {0, false, 0},
-                 {0, true, 10},    {120, true, 128},  {5, false, 0},   {5, true, 15},
+    } cases[] = {{128, true, 128},        {128, false, 118},          {8, false, 0}, {0, false, 0},
+                 {0, true, 10},           {120, true, 128},           {5, false, 0}, {5, true, 15},
                  {2147483647, true, 128}, {-2147483647 - 1, false, 0}};
     for (const Case &c : cases) {
         gameflag[GF_VOLUME] = c.from;

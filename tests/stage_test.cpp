@@ -27,7 +27,6 @@
 #include "support/audio_log.h"
 #include "support/harness.h"
 
-
 namespace {
 
 constexpr int kPlayFrames = 3600;
@@ -135,9 +134,7 @@ void FreshScript() {
 
 class StageTest : public ::testing::Test {
    protected:
-    void SetUp() override {
-        FreshScript();
-    }
+    void SetUp() override { FreshScript(); }
 
     void TearDown() override { Shutdown(); }
 

@@ -12,9 +12,7 @@ namespace {
 
 // Palette whose entry i is (i, 255 - i, 128): every entry distinct, black
 // nowhere exact, so the nearest-colour mapping is easy to predict.
-SDL_Color TestColor(int i) {
-    return {static_cast<Uint8>(i), static_cast<Uint8>(255 - i), 128, 0};
-}
+SDL_Color TestColor(int i) { return {static_cast<Uint8>(i), static_cast<Uint8>(255 - i), 128, 0}; }
 
 void SetTestPalette(SDL_Surface *s) {
     SDL_Color colors[256];
@@ -34,7 +32,7 @@ void WriteBmp(const char *path, int w, int h, F pixel) {
 }
 
 class Video : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ScriptReset();
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
@@ -71,10 +69,14 @@ TEST_F(Video, NumbersAreZeroPaddedAndShowTheirLastDigits) {
         int readX;
         const char *shown;
     } cases[] = {
-        {7, 3, 0, false, 0, "007."},         {1234, 2, 0, false, 0, "34."},
-        {-5, 2, 0, false, 0, "05."},         {0, 0, 0, false, 0, "."},
-        {5, 2, 150, true, 150, "05."},       {5, 4, 150, true, 170, "0005."},
-        {5, 1, 150, true, 140, "5."},        {123456789, 9, 50, true, 120, "123456789."},
+        {7, 3, 0, false, 0, "007."},
+        {1234, 2, 0, false, 0, "34."},
+        {-5, 2, 0, false, 0, "05."},
+        {0, 0, 0, false, 0, "."},
+        {5, 2, 150, true, 150, "05."},
+        {5, 4, 150, true, 170, "0005."},
+        {5, 1, 150, true, 140, "5."},
+        {123456789, 9, 50, true, 120, "123456789."},
         {-2147483647 - 1, 10, 0, false, 0, "2147483648"},
     };
     for (const Case &c : cases) {
@@ -182,7 +184,8 @@ TEST_F(Video, ZoomShowsTheTopLeftCornerEnlargedForAnyFactor) {
     auto paint = [] {
         Uint8 *p = static_cast<Uint8 *>(g_screen->pixels);
         for (int y = 0; y < SCREEN_H; y++)
-            for (int x = 0; x < SCREEN_W; x++) p[y * g_screen->pitch + x] = static_cast<Uint8>((x * 7 + y * 13) % 251);
+            for (int x = 0; x < SCREEN_W; x++)
+                p[y * g_screen->pitch + x] = static_cast<Uint8>((x * 7 + y * 13) % 251);
     };
     auto source = [](int x, int y) { return (x * 7 + y * 13) % 251; };
     for (int zoom : {-5, 0, 1, 2, 3, 7, 204, 205, 320, 100000, 2147483647}) {

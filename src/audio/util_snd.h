@@ -10,10 +10,10 @@ inline constexpr int SOUND_CHANNEL_MAX = 8;
 enum BgmSlot { BGM_01 = 0, BGM_TITLE = 1, BGM_03, BGM_04, BGM_05, BGM_06, BGM_07, BGM_COUNT };
 // Effect slots filled at start-up.
 enum SeSlot {
-    SE_END = 0,     // pelk.wav: end of play
-    SE_HIT = 1,     // hit1.wav: a hit
-    SE_PERFECT = 2, // kan.wav: a perfect hit
-    SE_CUE = 3,     // oo.wav: the cue
+    SE_END = 0,      // pelk.wav: end of play
+    SE_HIT = 1,      // hit1.wav: a hit
+    SE_PERFECT = 2,  // kan.wav: a perfect hit
+    SE_CUE = 3,      // oo.wav: the cue
     SE_MSG = 4,
     SE_SELECT = 5,  // select.wav: menu cursor
     SE_SW = 6,

@@ -69,7 +69,9 @@ static void CopyPalette(SDL_Surface *from, SDL_Surface *to) {
 
 void SetGscreenPalette(int slot) { CopyPalette(GetBitmapSurface(slot), g_screen); }
 
-void SetPalette(int srcSlot, int dstSlot) { CopyPalette(GetBitmapSurface(srcSlot), GetBitmapSurface(dstSlot)); }
+void SetPalette(int srcSlot, int dstSlot) {
+    CopyPalette(GetBitmapSurface(srcSlot), GetBitmapSurface(dstSlot));
+}
 
 void Blt(int slot, int x, int y) {
     SDL_Surface *s = GetBitmapSurface(slot);

@@ -15,8 +15,8 @@ static const char *const kBgmFiles[BGM_COUNT] = {
     "sound/bgm/05.ogg", "sound/bgm/06.ogg", "sound/bgm/07.ogg",
 };
 static const char *const kSeFiles[SE_COUNT] = {
-    "sound/se/pelk.wav", "sound/se/hit1.wav", "sound/se/kan.wav",    "sound/se/oo.wav",   "sound/se/msg.wav",
-    "sound/se/select.wav", "sound/se/sw.wav", "sound/se/jump.wav", "sound/se/puwa.wav",
+    "sound/se/pelk.wav",   "sound/se/hit1.wav", "sound/se/kan.wav",  "sound/se/oo.wav",   "sound/se/msg.wav",
+    "sound/se/select.wav", "sound/se/sw.wav",   "sound/se/jump.wav", "sound/se/puwa.wav",
 };
 
 static constexpr int kPaletteSlot = 1;

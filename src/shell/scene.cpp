@@ -11,11 +11,20 @@ int g_scene = SCENE_LOGO;
 void scenemanager() {
     for (;;) {
         switch (g_scene) {
-            case SCENE_TITLE: title_main(); break;
-            case SCENE_STAGE: act_main(); break;
-            case SCENE_LOGO: logo_main(); break;
-            case SCENE_STAGESELECT: stageselect_main(); break;
-            default: return;
+            case SCENE_TITLE:
+                title_main();
+                break;
+            case SCENE_STAGE:
+                act_main();
+                break;
+            case SCENE_LOGO:
+                logo_main();
+                break;
+            case SCENE_STAGESELECT:
+                stageselect_main();
+                break;
+            default:
+                return;
         }
     }
 }

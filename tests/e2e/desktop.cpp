@@ -117,7 +117,8 @@ int ChannelShift(unsigned long mask) {
 // The screen shows the palette's colours as they are; a little room is left
 // for a display path that rounds them.
 bool Near(Rgb a, Rgb b, int tolerance = 4) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 }  // namespace
@@ -219,7 +220,8 @@ long Shot::ReadNumber(const Picture &font, const Picture &under, int x, int y, i
             int same = 0;
             for (int py = 0; py < 8; ++py)
                 for (int px = 0; px < 10; ++px) {
-                    Rgb want = font.Keyed(10 * d + px, py) ? under.At(cx + px, y + py) : font.At(10 * d + px, py);
+                    Rgb want =
+                        font.Keyed(10 * d + px, py) ? under.At(cx + px, y + py) : font.At(10 * d + px, py);
                     if (Near(At(cx + px, y + py), want)) ++same;
                 }
             if (same > bestSame) {
@@ -315,9 +317,9 @@ XServer::XServer(int w, int h) : w_(w), h_(h) {
     // Xvfb picks a free display number itself and writes it to the pipe,
     // so tests running side by side never share a server.
     std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten", "tcp",
-                  "-noreset"},
-                 "", "", "", fds[1]);
+    pid_ = Spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten", "tcp", "-noreset"},
+        "", "", "", fds[1]);
     close(fds[1]);
     std::string number;
     Clock::time_point end = Clock::now() + Ms(20000);
@@ -349,7 +351,8 @@ XServer::~XServer() {
 
 // ---------------------------------------------------------------- Game
 
-Game::Game(XServer &x, const RunTree &tree, const std::string &program, std::vector<std::string> args) : x_(x) {
+Game::Game(XServer &x, const RunTree &tree, const std::string &program, std::vector<std::string> args)
+    : x_(x) {
     if (!x.ok()) return;
     static int runs = 0;
     logPath_ = tree.logDir() + "/game" + std::to_string(++runs) + ".log";
@@ -490,7 +493,8 @@ void WindowManagerStandIn::Poll() {
         if (!add || (static_cast<Atom>(l[1]) != full && static_cast<Atom>(l[2]) != full)) continue;
         fullscreenRequested_ = true;
         Window w = e.xclient.window;
-        XChangeProperty(d, w, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&full), 1);
+        XChangeProperty(d, w, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&full),
+                        1);
         XMoveResizeWindow(d, w, 0, 0, static_cast<unsigned>(x_.w()), static_cast<unsigned>(x_.h()));
         XSync(d, False);
     }

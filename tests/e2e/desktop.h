@@ -32,7 +32,7 @@ struct Rgb {
 // An 8-bit picture of the run tree, loaded with SDL. Palette index 0 is the
 // colour key of every keyed picture: such pixels are not drawn.
 class Picture {
-public:
+   public:
     static Picture Load(const std::string &path);
     static Picture Solid(int w, int h, Rgb colour);  // e.g. the cleared screen
     bool ok() const { return w_ > 0; }
@@ -44,7 +44,7 @@ public:
     // keyed pixels of src, as the game's blits do.
     void Blit(const Picture &src, int sx, int sy, int w, int h, int dx, int dy);
 
-private:
+   private:
     int w_ = 0, h_ = 0;
     std::vector<int> index_;
     std::vector<Rgb> rgb_;
@@ -54,7 +54,7 @@ private:
 // 320x240 screen may be shown enlarged (and centred, when full screen), so
 // each logical pixel is read at the centre of the area that shows it.
 class Shot {
-public:
+   public:
     Shot() = default;
     Shot(int winW, int winH, std::vector<Rgb> pixels);
     // A 320x240 picture seen as if it were the screen.
@@ -79,7 +79,7 @@ public:
     // Writes the capture, at window size, as a 24-bit BMP.
     bool SaveBmp(const std::string &path) const;
 
-private:
+   private:
     int winW_ = 0, winH_ = 0;
     std::vector<Rgb> px_;
 };
@@ -93,21 +93,21 @@ struct RunTreePictures {
 // A temporary folder holding a copy of the run tree; removed afterwards
 // unless the test failed (its path is then printed).
 class RunTree {
-public:
+   public:
     RunTree();  // copies the run tree the build was configured with
     ~RunTree();
-    const std::string &path() const { return path_; }   // the game's working directory
+    const std::string &path() const { return path_; }    // the game's working directory
     const std::string &logDir() const { return logs_; }  // outside the run tree
     std::string File(const std::string &rel) const { return path_ + "/" + rel; }
     void Remove(const std::string &rel) const;
 
-private:
+   private:
     std::string root_, path_, logs_;
 };
 
 // A private Xvfb on a display number of its own.
 class XServer {
-public:
+   public:
     explicit XServer(int w = 640, int h = 480);
     ~XServer();
     bool ok() const { return dpy_ != nullptr; }
@@ -116,7 +116,7 @@ public:
     int w() const { return w_; }
     int h() const { return h_; }
 
-private:
+   private:
     pid_t pid_ = -1;
     std::string name_;
     _XDisplay *dpy_ = nullptr;
@@ -125,7 +125,7 @@ private:
 
 // The game as a process with its window on the server.
 class Game {
-public:
+   public:
     Game(XServer &x, const RunTree &tree, const std::string &program, std::vector<std::string> args = {});
     ~Game();  // kills the game if it still runs
     bool started() const { return pid_ > 0; }
@@ -153,7 +153,7 @@ public:
     int WaitExit(Ms timeout = Ms(15000));
     std::string Log() const;  // what the game printed
 
-private:
+   private:
     void Focus();
     XServer &x_;
     pid_t pid_ = -1;
@@ -167,13 +167,13 @@ private:
 // full-screen state is noted and granted (the window is made to fill the
 // screen and given the state).
 class WindowManagerStandIn {
-public:
+   public:
     explicit WindowManagerStandIn(XServer &x);
     // Handles the requests that arrived so far.
     void Poll();
     bool fullscreenRequested() const { return fullscreenRequested_; }
 
-private:
+   private:
     XServer &x_;
     bool fullscreenRequested_ = false;
 };

@@ -16,7 +16,9 @@ namespace {
 constexpr int kRecordBytes = 4096;
 
 // The points of one hit: 1000 for a quick one, else 10 to 500 in tens.
-bool ValidPoints(long points) { return points == 1000 || (points >= 10 && points <= 500 && points % 10 == 0); }
+bool ValidPoints(long points) {
+    return points == 1000 || (points >= 10 && points <= 500 && points % 10 == 0);
+}
 
 // Saves the shot as a BMP when KOVRIN_E2E_SHOTS names a folder (used to
 // make the pictures of the README).
@@ -26,14 +28,15 @@ void Keep(const Shot &shot, const char *name) {
 }
 
 class Playthrough : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok());
         ASSERT_TRUE(pics.logo.ok() && pics.title.ok() && pics.underline.ok() && pics.stageSelect.ok() &&
                     pics.sprites.ok() && pics.background.ok() && pics.results.ok() && pics.font.ok())
             << "the run tree lacks a picture";
         // The underline must be told apart from what lies under it.
-        for (int x0 : kUnderlineX) ASSERT_FALSE(Shot::Of(pics.title).Shows(pics.underline, 0, 0, 32, 4, x0, kUnderlineY));
+        for (int x0 : kUnderlineX)
+            ASSERT_FALSE(Shot::Of(pics.title).Shows(pics.underline, 0, 0, 32, 4, x0, kUnderlineY));
     }
 
     RunTree tree;
@@ -85,7 +88,8 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     const struct {
         const char *key;
         int entry;
-    } moves[] = {{"Right", 1}, {"Right", 2}, {"Right", 0}, {"Left", 2}, {"Left", 1}, {"Left", 0}, {"KP_6", 1}, {"KP_4", 0}};
+    } moves[] = {{"Right", 1}, {"Right", 2}, {"Right", 0}, {"Left", 2},
+                 {"Left", 1},  {"Left", 0},  {"KP_6", 1},  {"KP_4", 0}};
     for (const auto &m : moves) {
         game.Press(m.key);
         ASSERT_TRUE(titleAt(m.entry).ok()) << m.key << " should underline entry " << m.entry;
@@ -105,7 +109,8 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
 
     // New game: the title writes the two resume files.
     game.Press("z");
-    Shot play = game.WaitFor([&](const Shot &s) { return ShowsPlay(s, pics) && PlayScore(s, pics) == 0; }, Ms(5000));
+    Shot play =
+        game.WaitFor([&](const Shot &s) { return ShowsPlay(s, pics) && PlayScore(s, pics) == 0; }, Ms(5000));
     ASSERT_TRUE(play.ok()) << "no play screen with a zero score";
     long seconds = PlaySeconds(play, pics);
     EXPECT_GE(seconds, 55);
@@ -143,9 +148,11 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
 
         if (hit == 0) {
             // The swing ends; the next cue is two seconds away.
-            ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsReady(s, pics) && ShowsWaitingFigure(s, pics); },
-                                     Ms(2000))
-                            .ok());
+            ASSERT_TRUE(
+                game.WaitFor(
+                        [&](const Shot &s) { return ShowsReady(s, pics) && ShowsWaitingFigure(s, pics); },
+                        Ms(2000))
+                    .ok());
             game.Press("z");
             Shot miss = game.WaitFor([&](const Shot &s) { return ShowsSwing(s, pics); }, Ms(1000));
             ASSERT_TRUE(miss.ok()) << "no swing for a push without a cue";
@@ -155,8 +162,8 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     }
 
     // The rest of the sixty seconds, then the results with the same score.
-    Shot results = game.WaitFor([&](const Shot &s) { return ShowsResults(s, pics) && ResultsScore(s, pics) >= 0; },
-                                Ms(90000));
+    Shot results = game.WaitFor(
+        [&](const Shot &s) { return ShowsResults(s, pics) && ResultsScore(s, pics) >= 0; }, Ms(90000));
     ASSERT_TRUE(results.ok()) << "no results";
     EXPECT_EQ(ResultsScore(results, pics), score);
     Keep(results, "results");
@@ -194,7 +201,8 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     std::string last = ReadFile(tree.File("save/config"));
     ASSERT_EQ(last.size(), size_t(kRecordBytes));
     EXPECT_EQ(Word(last, GF_KEY_MAIN), kDefaultKeys[4]);
-    int played = Word(last, GF_PLAY_HOURS) * 3600 + Word(last, GF_PLAY_MINUTES) * 60 + Word(last, GF_PLAY_SECONDS);
+    int played =
+        Word(last, GF_PLAY_HOURS) * 3600 + Word(last, GF_PLAY_MINUTES) * 60 + Word(last, GF_PLAY_SECONDS);
     EXPECT_GE(played, 60) << "a play of 3600 frames counts a minute";
 }
 

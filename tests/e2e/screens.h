@@ -56,7 +56,8 @@ inline bool ShowsReady(const Shot &s, const RunTreePictures &p) {
 
 // The results picture, with the final score: 8 digits from x 190, y 70.
 inline bool ShowsResults(const Shot &s, const RunTreePictures &p) {
-    return s.Shows(p.results, 0, 0, kGameW, 70, 0, 0) && s.Shows(p.results, 0, 78, kGameW, kGameH - 78, 0, 78);
+    return s.Shows(p.results, 0, 0, kGameW, 70, 0, 0) &&
+           s.Shows(p.results, 0, 78, kGameW, kGameH - 78, 0, 78);
 }
 inline long ResultsScore(const Shot &s, const RunTreePictures &p) {
     return s.ReadNumber(p.font, p.results, 190, 70, 8);

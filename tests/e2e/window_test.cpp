@@ -11,15 +11,18 @@ namespace e2e {
 namespace {
 
 class RealWindow : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { ASSERT_TRUE(x.ok()); }
 
     // Goes from the logo (skipped with Z) to a play screen with its first cue
     // answered: the score shows points.
     void PlayOneHit(Game &game, const RunTreePictures &p) {
-        ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsTitle(s, p, 0); }, Ms(10000)).ok()) << "no title";
+        ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsTitle(s, p, 0); }, Ms(10000)).ok())
+            << "no title";
         game.Press("z");
-        ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsPlay(s, p) && PlayScore(s, p) == 0; }, Ms(5000)).ok())
+        ASSERT_TRUE(
+            game.WaitFor([&](const Shot &s) { return ShowsPlay(s, p) && PlayScore(s, p) == 0; }, Ms(5000))
+                .ok())
             << "no play screen";
         ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsCue(s, p); }, Ms(6000)).ok()) << "no cue";
         game.Press("z");
@@ -63,7 +66,8 @@ TEST_F(RealWindow, AnyArgumentAsksForFullScreen) {
     auto fills = [&](const Shot &s, const Picture &pic) {
         return s.winW() == x.w() && s.winH() == x.h() && s.Match(pic, 0, 0, kGameW, kGameH, 0, 0, 64) > 0.9;
     };
-    Shot full = game.WaitFor([&](const Shot &s) { return fills(s, pics.logo) || fills(s, pics.title); }, Ms(10000));
+    Shot full =
+        game.WaitFor([&](const Shot &s) { return fills(s, pics.logo) || fills(s, pics.title); }, Ms(10000));
     EXPECT_TRUE(full.ok()) << "the game's screen does not fill the display";
     game.Press("Escape");
     EXPECT_EQ(game.WaitExit(), 0) << game.Log();
@@ -80,7 +84,8 @@ TEST_F(RealWindow, MissingPicturesAndSoundsStillPlay) {
     ASSERT_NE(game.WaitForWindow(), 0u) << game.Log();
     // Without its picture the logo is a black screen; Z still skips it.
     Picture black = Picture::Solid(kGameW, kGameH, Rgb{0, 0, 0});
-    ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return s.ShowsWhole(black); }, Ms(10000)).ok()) << "no black logo";
+    ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return s.ShowsWhole(black); }, Ms(10000)).ok())
+        << "no black logo";
     game.Press("z");
     PlayOneHit(game, pics);
     game.Press("Escape");
@@ -116,7 +121,8 @@ TEST_F(RealWindow, HandheldProgramShowsItsScreensAndIgnoresTheKeyboard) {
     game.Press("z");
     // The logo runs its full three seconds, then the title; Right does not
     // move the underline.
-    ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsTitle(s, pics, 0); }, Ms(10000)).ok()) << "no title";
+    ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsTitle(s, pics, 0); }, Ms(10000)).ok())
+        << "no title";
     game.Press("Right");
     game.RequestClose();
     Shot still = game.WaitFor([&](const Shot &s) { return !ShowsTitle(s, pics, 0); }, Ms(1000));

@@ -79,12 +79,12 @@ int FileWord(const std::string &bytes, int i);
 // A fresh temporary directory made the working directory for one test;
 // removed afterwards. With withAssets, holds a copy of the run tree.
 class TempRunDir {
-public:
+   public:
     explicit TempRunDir(bool withAssets = false);
     ~TempRunDir();
     const std::string &path() const { return path_; }
 
-private:
+   private:
     std::string path_;
     std::string oldCwd_;
 };
