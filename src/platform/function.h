@@ -168,6 +168,9 @@ void ResetGameFlag2();
 int SaveGameFlag2(const char *path);
 // Writes n bytes of buffer to path; 0, or -1 when it cannot be written.
 int SaveFile(const char *path, const void *buffer, int n);
+// The file image of count words: 4 * count bytes, each word signed 32-bit
+// little-endian, whatever the host's byte order.
+void PackWords(const int *words, int count, unsigned char *bytes);
 // The number after "key=" on the first line of the text file that mentions
 // key; 0 when there is none.
 int GetConfig(const char *path, const char *key);

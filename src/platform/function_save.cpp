@@ -37,13 +37,6 @@ void SyncFiles() {
     if (kSyncFiles) SysSync();
 }
 
-void PackWords(const int *words, int count, unsigned char *bytes) {
-    for (int i = 0; i < count; ++i) {
-        unsigned int w = static_cast<unsigned int>(words[i]);
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(w >> (8 * b));
-    }
-}
-
 // Puts n bytes of a little-endian image into words. A partial last word
 // takes only the bytes the image has; its other bytes keep their value.
 void UnpackBytes(const unsigned char *bytes, int n, int *words) {
@@ -116,6 +109,13 @@ int LoadGameFlag(const char *path) {
     UnpackBytes(bytes, static_cast<int>(n), gameflag);
     SyncFiles();
     return 0;
+}
+
+void PackWords(const int *words, int count, unsigned char *bytes) {
+    for (int i = 0; i < count; ++i) {
+        unsigned int w = static_cast<unsigned int>(words[i]);
+        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(w >> (8 * b));
+    }
 }
 
 int SaveGameFlag(const char *path) { return SaveRecord(path, gameflag); }

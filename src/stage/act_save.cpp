@@ -36,11 +36,7 @@ void replay_file_save(int kind) {
     char path[64];
     std::snprintf(path, sizeof path, "replay/%d/replay_data_j%d.dat", stage, save_data[SAVE_DATA_AREA]);
 
-    // Little-endian image of the buffer, whatever the host's byte order.
     static unsigned char bytes[REPLAY_MAX * 4];
-    for (int i = 0; i < REPLAY_MAX; ++i) {
-        unsigned int w = static_cast<unsigned int>(replay[i]);
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(w >> (8 * b));
-    }
+    PackWords(replay, REPLAY_MAX, bytes);
     SaveFile(path, bytes, static_cast<int>(sizeof bytes));
 }
