@@ -89,8 +89,8 @@ set(CPACK_PACKAGE_VERSION ${KOVRIN_VERSION})
 set(CPACK_PACKAGE_VENDOR "the kovrin developers")
 set(CPACK_PACKAGE_CONTACT "${KOVRIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timing game: split the log on the owl's call")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "timing game: split the log on the owl's call
-An owl calls, a log waits on the block, and you swing the axe as fast as
+# The summary above is the description's first line; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "An owl calls, a log waits on the block, and you swing the axe as fast as
 you can: the quicker the swing, the more points. A play lasts sixty
 seconds and the best results are kept.
 .
@@ -101,6 +101,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps. SDL 1.2 must be the one built on
+# SDL 2 (sdl12-compat): only it enlarges the window the way the launcher
+# asks, and the classic library would satisfy the plain dependency as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl1.2-compat-shim")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -26,7 +26,13 @@ fail() {
 }
 
 # Installs the build under $1 (as DESTDIR, prefix /usr); the prefix is $1/usr.
+# With KOVRIN_TEST_DEB naming a Debian package, its files are unpacked there
+# instead, so the packaged game is tried the same way.
 install_into() {
+    if [ -n "${KOVRIN_TEST_DEB:-}" ]; then
+        dpkg-deb -x "$KOVRIN_TEST_DEB" "$1" || fail "cannot unpack $KOVRIN_TEST_DEB"
+        return
+    fi
     DESTDIR=$1 "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 ||
         fail "cmake --install failed: $(cat "$tmp/install.log")"
 }
