@@ -77,7 +77,18 @@ install(TARGETS kovrin kovrin-gp2x kovrin-window-scale RUNTIME DESTINATION ${KOV
 # Only what the game reads: save/ and replay/ belong to each player.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/image ${CMAKE_SOURCE_DIR}/assets/sound
   DESTINATION ${KOVRIN_INSTALL_DATADIR})
-install(FILES ${KOVRIN_DIST_DIR}/kovrin.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# The desktop entry starts the launcher by its full path, so a menu finds it
+# whatever the session's PATH. The path is known only when installing
+# (`cmake --install --prefix` may pick another prefix), so the entry is
+# written then.
+install(CODE "
+  get_filename_component(KOVRIN_LAUNCHER \"${KOVRIN_INSTALL_GAMESDIR}/kovrin\"
+    ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+  get_filename_component(applications \"${CMAKE_INSTALL_DATAROOTDIR}/applications\"
+    ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${KOVRIN_DIST_DIR}/kovrin.desktop.in\" \"${KOVRIN_DIST_OUT}/kovrin.desktop\" @ONLY)
+  file(INSTALL DESTINATION \"\${applications}\" TYPE FILE FILES \"${KOVRIN_DIST_OUT}/kovrin.desktop\")
+")
 install(DIRECTORY ${KOVRIN_DIST_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
 install(FILES ${KOVRIN_DIST_OUT}/gz/kovrin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${KOVRIN_DIST_DIR}/copyright ${KOVRIN_DIST_OUT}/gz/changelog.gz

@@ -237,9 +237,10 @@ desktop_entry)
     command -v desktop-file-validate >/dev/null ||
         fail "desktop-file-validate is missing (scripts/install-deps installs it)"
     desktop-file-validate "$entry" || fail "the desktop entry does not validate"
-    # What a desktop runs and shows: the installed launcher and icons.
+    # What a desktop runs and shows: the installed launcher, by its full path
+    # (the install's prefix is /usr, staged under DESTDIR), and the icons.
     program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-    [ "$(PATH="$prefix/games:/usr/bin:/bin" && command -v "$program")" = "$prefix/games/kovrin" ] ||
+    [ "$program" = /usr/games/kovrin ] && [ -x "$tmp/dest$program" ] ||
         fail "Exec=$program does not name the installed launcher"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     for size in 16 24 32 48 64 128 256; do
