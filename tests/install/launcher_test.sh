@@ -83,6 +83,7 @@ quit() {
             tries=$((tries + 1))
         done
         kill -0 "$pid" 2>/dev/null || break
+        echo "note: the game still runs 5 s after SIGTERM; sending it again"
     done
     kill -0 "$pid" 2>/dev/null && fail "the game did not quit on SIGTERM"
     wait "$pid"
