@@ -31,8 +31,10 @@ set(KOVRIN_INSTALL_DATADIR "${CMAKE_INSTALL_DATAROOTDIR}/games/kovrin" CACHE STR
 # The launcher's way from its own folder to the programs and the data:
 # relative when both are under the prefix, so staged installs work too.
 function(kovrin_path_from_games var dir)
-  if(IS_ABSOLUTE "${dir}" OR IS_ABSOLUTE "${KOVRIN_INSTALL_GAMESDIR}")
+  if(IS_ABSOLUTE "${dir}")
     set(${var} "${dir}" PARENT_SCOPE)
+  elseif(IS_ABSOLUTE "${KOVRIN_INSTALL_GAMESDIR}")
+    set(${var} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
   else()
     file(RELATIVE_PATH rel "/${KOVRIN_INSTALL_GAMESDIR}" "/${dir}")
     set(${var} "${rel}" PARENT_SCOPE)
@@ -103,7 +105,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timing game: split the log on the owl's c
 # The summary above is the description's first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "An owl calls, a log waits on the block, and you swing the axe as fast as
 you can: the quicker the swing, the more points. A play lasts sixty
-seconds and the best results are kept.
+seconds, and your records are kept.
 .
 Played with the keyboard or a joystick, in a window enlarged with sharp
 pixels or full screen. Each player's records live in their own folder.")
