@@ -75,7 +75,7 @@ game_env() { tr '\0' '\n' <"/proc/$pid/environ" | sed -n "s/^$1=//p"; }
 
 # Asks the game to quit and expects an orderly end with status 0.
 quit() {
-    for attempt in 1 2; do
+    for _ in 1 2; do
         kill -TERM "$pid" 2>/dev/null
         tries=0
         while kill -0 "$pid" 2>/dev/null && [ $tries -lt 100 ]; do
@@ -206,12 +206,12 @@ unwritable_home)
 
     # Homes without write rights, tried as a player who has none: root may
     # write anywhere, so the test takes the rights of user nobody then.
-    as_player() { timeout 20 "$launcher" "$@"; }
+    as_player() { timeout 20 "$launcher"; }
     mkdir -p "$tmp/locked" "$tmp/nosave/.local/share/kovrin/save" "$tmp/nosave/.local/share/kovrin/replay/0"
     if [ "$(id -u)" -eq 0 ]; then
         as_player() {
             timeout 20 setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env -- \
-                env HOME="$HOME" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$launcher" "$@"
+                env HOME="$HOME" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$launcher"
         }
         chown -R nobody "$tmp/nosave"
     fi
