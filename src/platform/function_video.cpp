@@ -3,6 +3,7 @@
 #include <SDL_rotozoom.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/function.h"
 #include "platform/presented_frame.h"
@@ -128,27 +129,31 @@ void BltGSreface(int zoom) {
     // The screen keeps its size, so only its top-left 320/zoom by 240/zoom
     // pixels survive the enlargement: zoom just that corner. From 320 on, the
     // corner is the single pixel (0, 0) filling everything, so larger factors
-    // change nothing and memory stays bounded by a 640 by 480 copy.
+    // change nothing.
     zoom = std::min(zoom, SCREEN_W);
     const int cw = (SCREEN_W + zoom - 1) / zoom;
     const int ch = (SCREEN_H + zoom - 1) / zoom;
-    if (SDL_MUSTLOCK(g_screen)) SDL_LockSurface(g_screen);
+    if (SDL_MUSTLOCK(g_screen) && SDL_LockSurface(g_screen) < 0) return;
+    // SDL_gfx widens the corner's rows zoom times; each wide row then goes
+    // into the screen zoom times over. Zooming the rows too would cost
+    // SDL_gfx's loop for every pixel of the screen, repeating them costs a
+    // copy of each screen row; the frame is the same. The wide rows are
+    // copied as they are, which is what blitting them would do: they hold
+    // the screen's own palette indices.
     SDL_Surface *corner = SDL_CreateRGBSurfaceFrom(g_screen->pixels, cw, ch, 8, g_screen->pitch, 0, 0, 0, 0);
-    SDL_Surface *big = nullptr;
-    if (corner != nullptr) {
-        CopyPalette(g_screen, corner);
-        big = rotozoomSurface(corner, 0.0, zoom, 0);
-        SDL_FreeSurface(corner);
+    SDL_Surface *wide = corner != nullptr ? rotozoomSurfaceXY(corner, 0.0, zoom, 1.0, 0) : nullptr;
+    if (corner != nullptr) SDL_FreeSurface(corner);
+    if (wide != nullptr && wide->format->BitsPerPixel == 8 && wide->w >= SCREEN_W && wide->h >= ch &&
+        (!SDL_MUSTLOCK(wide) || SDL_LockSurface(wide) == 0)) {
+        Uint8 *to = static_cast<Uint8 *>(g_screen->pixels);
+        const Uint8 *from = static_cast<const Uint8 *>(wide->pixels);
+        for (int y = 0; y < SCREEN_H; y++) {
+            std::memcpy(to + y * g_screen->pitch, from + (y / zoom) * wide->pitch, SCREEN_W);
+        }
+        if (SDL_MUSTLOCK(wide)) SDL_UnlockSurface(wide);
     }
+    if (wide != nullptr) SDL_FreeSurface(wide);
     if (SDL_MUSTLOCK(g_screen)) SDL_UnlockSurface(g_screen);
-    if (big == nullptr) return;
-    if (g_screen->format->palette != nullptr) {
-        CopyPalette(g_screen, big);
-        SDL_SetColorKey(big, 0, 0);
-    }
-    ClearSecondary();
-    SDL_BlitSurface(big, nullptr, g_screen, nullptr);
-    SDL_FreeSurface(big);
 }
 
 bool GetPresentedFrame(PresentedFrame *frame) {
