@@ -114,9 +114,25 @@ void BltNumericImage2(int value, int digits, int x, int y, int slot, int sx, int
     BltNumericImage(value, digits, x + (digits - 2) * w, y, slot, sx, sy, w, h);
 }
 
+// SDL 2 fills an 8-bit surface with stores that go around the cache; where
+// the screen happens to lie in memory, that one fill has cost as much as all
+// the rest of a frame's own work. The same pixels set row by row cost next
+// to nothing.
 void ClearSecondary() {
     SDL_Rect all = {0, 0, SCREEN_W, SCREEN_H};
-    SDL_FillRect(g_screen, &all, BlackPixel());
+    if (g_screen->format->BytesPerPixel != 1 || SDL_MUSTLOCK(g_screen)) {
+        SDL_FillRect(g_screen, &all, BlackPixel());
+        return;
+    }
+    // As SDL_FillRect does: the rectangle within the screen's clip rectangle.
+    const SDL_Rect &clip = g_screen->clip_rect;
+    const int x0 = std::max<int>(all.x, clip.x), x1 = std::min<int>(all.x + all.w, clip.x + clip.w);
+    const int y0 = std::max<int>(all.y, clip.y), y1 = std::min<int>(all.y + all.h, clip.y + clip.h);
+    const Uint8 black = static_cast<Uint8>(BlackPixel());
+    for (int y = y0; y < y1 && x0 < x1; y++) {
+        std::memset(static_cast<Uint8 *>(g_screen->pixels) + y * g_screen->pitch + x0, black,
+                    static_cast<size_t>(x1 - x0));
+    }
 }
 
 void halt() {
