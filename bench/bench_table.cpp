@@ -6,9 +6,10 @@
 //   each beside the bare loop's figure and as a ratio to it;
 //   - start-up to the first presented frame of the real program against
 //     the bare loop, in a real window (Xvfb), the median of several starts;
-//   - the pacing of the real program and of the bare loop on a real clock
-//     in that window: mean, median, 99th percentile and longest frame
-//     period over the play, and the drift against 16 ms a frame.
+//   - the pacing of the real program and of the bare loop on a real clock,
+//     both running at once in that window: mean, median, 99th percentile and
+//     longest frame period over the play, and the drift against 16 ms a
+//     frame.
 // Figures only: nothing here passes or fails on a time.
 //
 //   kovrin_bench [--quick]
@@ -363,7 +364,8 @@ void Print(const Stretches &game, const Stretch &bare, const std::vector<std::st
     printf("| milliseconds | %s | %s | %s |\n", Fixed(startGame, 1).c_str(), Fixed(startBare, 1).c_str(),
            Ratio(startGame, startBare).c_str());
     printf(
-        "\n| pacing on a real clock (Xvfb, %d play frames) | mean | p50 | p99 | max | drift against %d x 16 "
+        "\n| pacing on a real clock (Xvfb, both at once, %d play frames) | mean | p50 | p99 | max | drift "
+        "against %d x 16 "
         "ms |\n",
         paced, paced);
     printf("|---|---:|---:|---:|---:|---:|\n");
@@ -463,11 +465,17 @@ int main(int argc, char **argv) {
         fprintf(stderr, "kovrin_bench: pacing, %d frames each\n", paced);
         std::string holdZ = "5,9";
         for (int p : bench::HitEveryCue(paced)) holdZ += "," + std::to_string(12 + p);
+        // Both at once, so that whatever else the machine does falls on
+        // both alike.
         ClearSaves();
-        Run(Probed({KOVRIN_GAME}, x, 12 + paced + 1, holdZ, times));
+        const std::string bareTimes = g_work + "/flips-bare.txt";
+        const pid_t gamePid = Start(Probed({KOVRIN_GAME}, x, 12 + paced + 1, holdZ, times));
+        const pid_t barePid = Start(
+            Probed({KOVRIN_BARE, "--paced", std::to_string(paced + 100)}, x, 12 + paced + 1, "", bareTimes));
+        Wait(gamePid);
+        Wait(barePid);
         pg = PacingOf(ReadTimes(times), 12, paced);
-        Run(Probed({KOVRIN_BARE, "--paced", std::to_string(paced + 100)}, x, 12 + paced + 1, "", times));
-        pb = PacingOf(ReadTimes(times), 12, paced);
+        pb = PacingOf(ReadTimes(bareTimes), 12, paced);
     }
 
     const std::vector<std::string> order = {"logo",   "title",  "play",     "results",  "zoom-2",
