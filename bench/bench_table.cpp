@@ -382,8 +382,9 @@ void Print(const Stretches &game, const Stretch &bare, const std::vector<std::st
 }
 
 bool CopyRunTree() {
-    char tmpl[] = "/tmp/kovrin-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return false;
+    const char *tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kovrin-bench-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) return false;
     g_work = tmpl;
     g_runTree = g_work + "/run";
     std::error_code ec;
