@@ -161,10 +161,15 @@ void BltGSreface(int zoom) {
     if (corner != nullptr) SDL_FreeSurface(corner);
     if (wide != nullptr && wide->format->BitsPerPixel == 8 && wide->w >= SCREEN_W && wide->h >= ch &&
         (!SDL_MUSTLOCK(wide) || SDL_LockSurface(wide) == 0)) {
+        // Within the screen's clip rectangle, as a blit would be.
+        const SDL_Rect &clip = g_screen->clip_rect;
+        const int x0 = std::max<int>(0, clip.x), x1 = std::min<int>(SCREEN_W, clip.x + clip.w);
+        const int y0 = std::max<int>(0, clip.y), y1 = std::min<int>(SCREEN_H, clip.y + clip.h);
         Uint8 *to = static_cast<Uint8 *>(g_screen->pixels);
         const Uint8 *from = static_cast<const Uint8 *>(wide->pixels);
-        for (int y = 0; y < SCREEN_H; y++) {
-            std::memcpy(to + y * g_screen->pitch, from + (y / zoom) * wide->pitch, SCREEN_W);
+        for (int y = y0; y < y1 && x0 < x1; y++) {
+            std::memcpy(to + y * g_screen->pitch + x0, from + (y / zoom) * wide->pitch + x0,
+                        static_cast<size_t>(x1 - x0));
         }
         if (SDL_MUSTLOCK(wide)) SDL_UnlockSurface(wide);
     }
