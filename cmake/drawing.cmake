@@ -1,20 +1,28 @@
 # drawing.cmake - the drawing backends of the platform layer, each in files
-# of its own, and the build's choice between them.
+# of its own, and the build's choice between them. What every backend shares
+# is in src/platform/function_draw.cpp.
 #
-#   sdl   SDL's 8-bit surfaces, its blits and SDL_gfx's zoom: the desktop and
-#         handheld programs.
+#   sdl   SDL's 8-bit surfaces, its blits and SDL_gfx's zoom
+#         (src/platform/function_video.cpp): the desktop and handheld
+#         programs.
 #   soft  the game's own 8-bit pictures; SDL only gets finished frames. The
 #         browser build draws this way (its SDL has no palettised surfaces),
 #         and a native variant of the game library lets the tests compare
-#         its frames with the first backend's.
+#         its frames with the first backend's (src/platform/soft/).
 #
 # Included after GAME_SOURCES is globbed: the backends' files leave the list
 # and come back only through kovrin_drawing_sources().
 set(KOVRIN_DRAWING_CHOICES sdl soft)
 set(KOVRIN_DRAWING_SOURCES_sdl ${CMAKE_SOURCE_DIR}/src/platform/function_video.cpp)
-set(KOVRIN_DRAWING_SOURCES_soft ${CMAKE_SOURCE_DIR}/src/platform/soft/video_soft.cpp)
+set(KOVRIN_DRAWING_SOURCES_soft
+  ${CMAKE_SOURCE_DIR}/src/platform/soft/video_soft.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/soft/soft_draw.cpp)
 
-set(KOVRIN_DRAWING sdl CACHE STRING "Drawing backend of the programs: sdl or soft")
+if(EMSCRIPTEN)
+  set(KOVRIN_DRAWING soft CACHE STRING "Drawing backend of the programs: sdl or soft")
+else()
+  set(KOVRIN_DRAWING sdl CACHE STRING "Drawing backend of the programs: sdl or soft")
+endif()
 set_property(CACHE KOVRIN_DRAWING PROPERTY STRINGS ${KOVRIN_DRAWING_CHOICES})
 
 list(FILTER GAME_SOURCES EXCLUDE REGEX "/src/platform/(sdl|soft|web)/")
@@ -36,7 +44,7 @@ function(kovrin_drawing_sources out choice)
   set(${out} ${KOVRIN_DRAWING_SOURCES_${choice}} PARENT_SCOPE)
 endfunction()
 
-# The pixel routines of the soft backend, also tested on their own against
+# The pixel routines of the soft backend alone, for their tests against
 # SDL's.
 add_library(kovrin_soft_draw STATIC ${CMAKE_SOURCE_DIR}/src/platform/soft/soft_draw.cpp)
 target_include_directories(kovrin_soft_draw PUBLIC ${CMAKE_SOURCE_DIR}/src)
