@@ -1,0 +1,28 @@
+# compare.cmake - plays SCRIPT (or the draw sequence, for SCRIPT "draw") with
+# the two kovrin_frames builds FIRST and SECOND and fails at the first
+# presented frame that differs.
+foreach(side FIRST SECOND)
+  file(REMOVE_RECURSE ${OUT}/${side})
+  file(MAKE_DIRECTORY ${OUT}/${side})
+  if(SCRIPT STREQUAL "draw")
+    execute_process(COMMAND ${${side}} draw ${OUT}/${side} RESULT_VARIABLE result)
+  else()
+    execute_process(COMMAND ${${side}} play ${SCRIPT} ${OUT}/${side} RESULT_VARIABLE result)
+  endif()
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${${side}} failed (${result})")
+  endif()
+  file(STRINGS ${OUT}/${side}/frames.txt ${side}_FRAMES)
+endforeach()
+
+list(LENGTH FIRST_FRAMES count)
+list(LENGTH SECOND_FRAMES second_count)
+if(NOT count EQUAL second_count)
+  message(FATAL_ERROR "${count} frames against ${second_count}")
+endif()
+foreach(first second IN ZIP_LISTS FIRST_FRAMES SECOND_FRAMES)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "first difference (frame, hash, scene):\n  ${first}\n  ${second}")
+  endif()
+endforeach()
+message(STATUS "${count} frames, all equal")
