@@ -16,6 +16,15 @@ mergeInto(LibraryManager.library, {
     if (Module['kovrinPersist']) Module['kovrinPersist']();
   },
 
+  // fsync. emscripten's own would copy the file's whole folder to
+  // IndexedDB and hold the game until the browser is done; the page copies
+  // the folders once the save is complete instead (kovrinPersist), so no
+  // save holds up a frame and the copy holds the file under its final name.
+  fd_sync__sig: 'ii',
+  fd_sync: function (fd) {
+    return 0;
+  },
+
   // SDL_mixer plays a chunk at its channel's volume times the chunk's own;
   // the emulation knows only the first and throws on the second. A chunk's
   // volume applies at once to every channel playing it.
