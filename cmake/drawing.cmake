@@ -3,8 +3,8 @@
 # is in src/platform/function_draw.cpp.
 #
 #   sdl   SDL's 8-bit surfaces, its blits and SDL_gfx's zoom
-#         (src/platform/function_video.cpp): the desktop and handheld
-#         programs.
+#         (src/platform/function_video.cpp, video_keying.cpp): the desktop
+#         and handheld programs.
 #   soft  the game's own 8-bit pictures; SDL only gets finished frames. The
 #         browser build draws this way (its SDL has no palettised surfaces),
 #         and a native variant of the game library lets the tests compare
@@ -13,7 +13,9 @@
 # Included after GAME_SOURCES is globbed: the backends' files leave the list
 # and come back only through kovrin_drawing_sources().
 set(KOVRIN_DRAWING_CHOICES sdl soft)
-set(KOVRIN_DRAWING_SOURCES_sdl ${CMAKE_SOURCE_DIR}/src/platform/function_video.cpp)
+set(KOVRIN_DRAWING_SOURCES_sdl
+  ${CMAKE_SOURCE_DIR}/src/platform/function_video.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/video_keying.cpp)
 set(KOVRIN_DRAWING_SOURCES_soft
   ${CMAKE_SOURCE_DIR}/src/platform/soft/video_soft.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/soft/soft_draw.cpp)
@@ -26,6 +28,10 @@ endif()
 set_property(CACHE KOVRIN_DRAWING PROPERTY STRINGS ${KOVRIN_DRAWING_CHOICES})
 
 list(FILTER GAME_SOURCES EXCLUDE REGEX "/src/platform/(sdl|soft|web)/")
+# The SDL drawing's straightforward colour key is only the frame
+# comparison's reference (tests/frames); the programs draw with
+# video_keying.cpp.
+list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/video_keying_plain.cpp)
 foreach(choice IN LISTS KOVRIN_DRAWING_CHOICES)
   list(REMOVE_ITEM GAME_SOURCES ${KOVRIN_DRAWING_SOURCES_${choice}})
 endforeach()

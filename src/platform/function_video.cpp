@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "platform/function.h"
+#include "platform/presented_frame.h"
 #include "platform/video_backend.h"
+#include "platform/video_keying.h"
 
 SDL_Surface *g_screen = nullptr;
 
@@ -18,12 +20,14 @@ SDL_Surface *GetBitmapSurface(int slot) { return ValidSlot(slot) ? bitmap[slot] 
 
 static Uint32 BlackPixel() { return SDL_MapRGBA(g_screen->format, 0, 0, 0, 255); }
 
-// Keys the surface on the screen colour nearest to its own palette entry 0.
-static void KeyOnPaletteEntry0(SDL_Surface *s) {
+// Keys the slot's picture on the screen colour nearest to its own palette
+// entry 0.
+static void KeyOnPaletteEntry0(int slot) {
+    SDL_Surface *s = bitmap[slot];
     SDL_Palette *pal = s->format->palette;
     if (pal == nullptr || g_screen == nullptr) return;
     const SDL_Color &c = pal->colors[0];
-    SDL_SetColorKey(s, SDL_SRCCOLORKEY, SDL_MapRGBA(g_screen->format, c.r, c.g, c.b, 0));
+    KeySlotPicture(slot, s, SDL_MapRGBA(g_screen->format, c.r, c.g, c.b, 0));
 }
 
 int LoadBitmap(const char *path, int slot, int colorKey) {
@@ -31,12 +35,13 @@ int LoadBitmap(const char *path, int slot, int colorKey) {
     ReleaseBitmap(slot);
     bitmap[slot] = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
     if (bitmap[slot] == nullptr) return -1;
-    if (colorKey) KeyOnPaletteEntry0(bitmap[slot]);
+    if (colorKey) KeyOnPaletteEntry0(slot);
     return 0;
 }
 
 void ReleaseBitmap(int slot) {
     if (!ValidSlot(slot) || bitmap[slot] == nullptr) return;
+    ForgetSlotPicture(slot);
     SDL_FreeSurface(bitmap[slot]);
     bitmap[slot] = nullptr;
 }
@@ -58,9 +63,9 @@ void SetColorKey(int slot, int on) {
     SDL_Surface *s = GetBitmapSurface(slot);
     if (s == nullptr) return;
     if (on) {
-        KeyOnPaletteEntry0(s);
+        KeyOnPaletteEntry0(slot);
     } else {
-        SDL_SetColorKey(s, 0, 0);
+        UnkeySlotPicture(slot, s);
     }
 }
 
@@ -87,7 +92,7 @@ void BltRect(int slot, int dx, int dy, int sx, int sy, int w, int h) {
     SDL_Rect src = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w),
                     static_cast<Uint16>(h)};
     SDL_Rect dst = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
-    SDL_BlitSurface(s, &src, g_screen, &dst);
+    DrawSlotPicture(slot, s, &src, &dst);
 }
 
 void ClearSecondary() {
@@ -123,4 +128,15 @@ void BltGSreface(int zoom) {
     ClearSecondary();
     SDL_BlitSurface(big, nullptr, g_screen, nullptr);
     SDL_FreeSurface(big);
+}
+
+bool GetPresentedFrame(PresentedFrame *frame) {
+    if (g_screen == nullptr || g_screen->format->palette == nullptr) return false;
+    frame->w = g_screen->w;
+    frame->h = g_screen->h;
+    frame->pitch = g_screen->pitch;
+    frame->pixels = static_cast<const Uint8 *>(g_screen->pixels);
+    frame->colors = g_screen->format->palette->colors;
+    frame->ncolors = g_screen->format->palette->ncolors;
+    return true;
 }

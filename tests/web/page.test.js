@@ -5,10 +5,10 @@
 // tests' harness.
 //
 // It plays browser.script and expects the frames and files that
-// kovrin_frames made from the same script through the desktop program's
+// kovrin_web_expected made from the same script through the desktop program's
 // drawing (KOVRIN_EXPECTED), then reloads the page and finds the record
 // kept. Run by scripts/test-web, which builds both sides first:
-//   KOVRIN_PAGE=build-web KOVRIN_EXPECTED=<kovrin_frames output> node --test
+//   KOVRIN_PAGE=build-web KOVRIN_EXPECTED=<kovrin_web_expected output> node --test
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -73,7 +73,7 @@ let base;
 
 test.before(async () => {
   assert.ok(PAGE_DIR && fs.existsSync(path.join(PAGE_DIR, 'index.html')), 'KOVRIN_PAGE names no built page');
-  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'frames.txt')), 'KOVRIN_EXPECTED holds no frames');
+  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
   server = await serve(PAGE_DIR);
   base = `http://127.0.0.1:${server.address().port}/`;
   browser = await chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']});

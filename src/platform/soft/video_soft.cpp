@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/function.h"
+#include "platform/presented_frame.h"
 #include "platform/soft/soft_draw.h"
 #include "platform/video_backend.h"
 
@@ -36,6 +37,9 @@ unsigned paletteStamp = 1;
 uint8_t slotMap[BITMAP_MAX][SOFT_PALETTE_SIZE];
 bool slotMapped[BITMAP_MAX];  // false: the slot's pixels are screen indices already
 unsigned slotMapStamp[BITMAP_MAX];
+
+// Set once a frame has been presented (GetPresentedFrame).
+bool presented = false;
 
 // Screen colours for screens of more than 8 bits, good for presentStamp.
 Uint32 screenColor[SOFT_PALETTE_SIZE];
@@ -62,6 +66,7 @@ void StartScreen() {
         }
     }
     std::memset(framePixels, 0, sizeof framePixels);
+    presented = false;
     paletteStamp++;
 }
 
@@ -236,4 +241,20 @@ void PresentScreen() {
     CopyFrameToScreen();
     SDL_UnlockSurface(g_screen);
     SDL_Flip(g_screen);
+    presented = true;
+}
+
+// The frame stays as presented until the next drawing call.
+bool GetPresentedFrame(PresentedFrame *frame) {
+    static SDL_Color colors[SOFT_PALETTE_SIZE];
+    if (g_screen == nullptr || g_screen != knownScreen || !presented) return false;
+    for (int i = 0; i < SOFT_PALETTE_SIZE; i++)
+        colors[i] = {screenPalette[i].r, screenPalette[i].g, screenPalette[i].b, 0};
+    frame->w = SCREEN_W;
+    frame->h = SCREEN_H;
+    frame->pitch = SCREEN_W;
+    frame->pixels = framePixels;
+    frame->colors = colors;
+    frame->ncolors = SOFT_PALETTE_SIZE;
+    return true;
 }
