@@ -4,6 +4,7 @@
 #include <SDL_rotozoom.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/function.h"
 #include "platform/presented_frame.h"
@@ -95,9 +96,25 @@ void BltRect(int slot, int dx, int dy, int sx, int sy, int w, int h) {
     DrawSlotPicture(slot, s, &src, &dst);
 }
 
+// SDL 2 fills an 8-bit surface with stores that go around the cache; where
+// the screen happens to lie in memory, that one fill has cost as much as all
+// the rest of a frame's own work. The same pixels set row by row cost next
+// to nothing.
 void ClearSecondary() {
     SDL_Rect all = {0, 0, SCREEN_W, SCREEN_H};
-    SDL_FillRect(g_screen, &all, BlackPixel());
+    if (g_screen->format->BytesPerPixel != 1 || SDL_MUSTLOCK(g_screen)) {
+        SDL_FillRect(g_screen, &all, BlackPixel());
+        return;
+    }
+    // As SDL_FillRect does: the rectangle within the screen's clip rectangle.
+    const SDL_Rect &clip = g_screen->clip_rect;
+    const int x0 = std::max<int>(all.x, clip.x), x1 = std::min<int>(all.x + all.w, clip.x + clip.w);
+    const int y0 = std::max<int>(all.y, clip.y), y1 = std::min<int>(all.y + all.h, clip.y + clip.h);
+    const Uint8 black = static_cast<Uint8>(BlackPixel());
+    for (int y = y0; y < y1 && x0 < x1; y++) {
+        std::memset(static_cast<Uint8 *>(g_screen->pixels) + y * g_screen->pitch + x0, black,
+                    static_cast<size_t>(x1 - x0));
+    }
 }
 
 void PresentScreen() { SDL_Flip(g_screen); }
@@ -107,27 +124,31 @@ void BltGSreface(int zoom) {
     // The screen keeps its size, so only its top-left 320/zoom by 240/zoom
     // pixels survive the enlargement: zoom just that corner. From 320 on, the
     // corner is the single pixel (0, 0) filling everything, so larger factors
-    // change nothing and memory stays bounded by a 640 by 480 copy.
+    // change nothing.
     zoom = std::min(zoom, SCREEN_W);
     const int cw = (SCREEN_W + zoom - 1) / zoom;
     const int ch = (SCREEN_H + zoom - 1) / zoom;
-    if (SDL_MUSTLOCK(g_screen)) SDL_LockSurface(g_screen);
+    if (SDL_MUSTLOCK(g_screen) && SDL_LockSurface(g_screen) < 0) return;
+    // SDL_gfx widens the corner's rows zoom times; each wide row then goes
+    // into the screen zoom times over. Zooming the rows too would cost
+    // SDL_gfx's loop for every pixel of the screen, repeating them costs a
+    // copy of each screen row; the frame is the same. The wide rows are
+    // copied as they are, which is what blitting them would do: they hold
+    // the screen's own palette indices.
     SDL_Surface *corner = SDL_CreateRGBSurfaceFrom(g_screen->pixels, cw, ch, 8, g_screen->pitch, 0, 0, 0, 0);
-    SDL_Surface *big = nullptr;
-    if (corner != nullptr) {
-        CopyPalette(g_screen, corner);
-        big = rotozoomSurface(corner, 0.0, zoom, 0);
-        SDL_FreeSurface(corner);
+    SDL_Surface *wide = corner != nullptr ? rotozoomSurfaceXY(corner, 0.0, zoom, 1.0, 0) : nullptr;
+    if (corner != nullptr) SDL_FreeSurface(corner);
+    if (wide != nullptr && wide->format->BitsPerPixel == 8 && wide->w >= SCREEN_W && wide->h >= ch &&
+        (!SDL_MUSTLOCK(wide) || SDL_LockSurface(wide) == 0)) {
+        Uint8 *to = static_cast<Uint8 *>(g_screen->pixels);
+        const Uint8 *from = static_cast<const Uint8 *>(wide->pixels);
+        for (int y = 0; y < SCREEN_H; y++) {
+            std::memcpy(to + y * g_screen->pitch, from + (y / zoom) * wide->pitch, SCREEN_W);
+        }
+        if (SDL_MUSTLOCK(wide)) SDL_UnlockSurface(wide);
     }
+    if (wide != nullptr) SDL_FreeSurface(wide);
     if (SDL_MUSTLOCK(g_screen)) SDL_UnlockSurface(g_screen);
-    if (big == nullptr) return;
-    if (g_screen->format->palette != nullptr) {
-        CopyPalette(g_screen, big);
-        SDL_SetColorKey(big, 0, 0);
-    }
-    ClearSecondary();
-    SDL_BlitSurface(big, nullptr, g_screen, nullptr);
-    SDL_FreeSurface(big);
 }
 
 bool GetPresentedFrame(PresentedFrame *frame) {
