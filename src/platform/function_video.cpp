@@ -1,5 +1,6 @@
-// function_video.cpp - the 128 bitmap slots, drawing into the screen and
-// presenting a frame.
+// function_video.cpp - the SDL drawing backend of the desktop and handheld
+// programs: the 128 bitmap slots as SDL surfaces, blits, the palette, and
+// the enlarged display through SDL_gfx.
 #include <SDL_rotozoom.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "platform/function.h"
 #include "platform/presented_frame.h"
+#include "platform/video_backend.h"
 #include "platform/video_keying.h"
 
 SDL_Surface *g_screen = nullptr;
@@ -94,26 +96,6 @@ void BltRect(int slot, int dx, int dy, int sx, int sy, int w, int h) {
     DrawSlotPicture(slot, s, &src, &dst);
 }
 
-void BltNumericImage(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h) {
-    if (digits < 1) return;
-    // 64-bit, so that the most negative int and long fields stay defined.
-    long long v = value < 0 ? -static_cast<long long>(value) : value;
-    long long p = 1;
-    for (int i = 1; i < digits && i < 19; i++) p *= 10;
-    for (int i = 0; i < digits; i++) {
-        long long d = p > 0 ? v / p : 0;
-        v -= d * p;
-        if (d > 9) d %= 10;  // more digits than places: show the last ones
-        BltRect(slot, x, y, sx + w * static_cast<int>(d), sy, w, h);
-        p /= 10;
-        x += w;
-    }
-}
-
-void BltNumericImage2(int value, int digits, int x, int y, int slot, int sx, int sy, int w, int h) {
-    BltNumericImage(value, digits, x + (digits - 2) * w, y, slot, sx, sy, w, h);
-}
-
 // SDL 2 fills an 8-bit surface with stores that go around the cache; where
 // the screen happens to lie in memory, that one fill has cost as much as all
 // the rest of a frame's own work. The same pixels set row by row cost next
@@ -135,10 +117,7 @@ void ClearSecondary() {
     }
 }
 
-void halt() {
-    if (gameflag[GF_SCREEN_ZOOM] > 1) BltGSreface(gameflag[GF_SCREEN_ZOOM]);
-    SDL_Flip(g_screen);
-}
+void PresentScreen() { SDL_Flip(g_screen); }
 
 void BltGSreface(int zoom) {
     if (g_screen == nullptr || zoom < 2) return;
