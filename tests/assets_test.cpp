@@ -127,14 +127,7 @@ TEST(AssetsRegenerate, GeneratorReproducesTheCommittedRunTree) {
     std::string pattern = (fs::temp_directory_path() / "kovrin-assets-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path out = pattern;
-    // A cross build's generator is a program for the target: its emulator
-    // runs it.
-#ifdef KOVRIN_ASSETGEN_EMULATOR
-    const std::string runner = KOVRIN_ASSETGEN_EMULATOR;
-#else
-    const std::string runner;
-#endif
-    const std::string command = runner + "\"" + KOVRIN_ASSETGEN + "\" \"" + out.string() + "\"";
+    const std::string command = std::string("\"") + KOVRIN_ASSETGEN + "\" \"" + out.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     std::vector<std::string> exact(std::begin(kPictures), std::end(kPictures));
