@@ -1,0 +1,217 @@
+/* pad_seam.c - a library preloaded into the shipped handheld program
+ * (LD_PRELOAD) so that a test can drive it and watch it from outside, with
+ * the program itself unchanged and calling SDL as it always does.
+ *
+ * It stands in for SDL's joystick: one device whose buttons follow a script
+ * given per frame. It watches the rest: every presented frame (SDL_Flip) is
+ * hashed and some are saved as pictures, the audio device the program opens
+ * is noted, and the hand-over to the console's menu at exit (execl) is noted
+ * and refused, so nothing else is ever started.
+ *
+ * Frames are counted by the events the program polls, once at the end of
+ * every frame: frame k is the one drawn, sampled and presented after k
+ * polls, and the buttons scripted for frame k are what it samples then.
+ *
+ * Environment:
+ *   KOVRIN_PAD_SCRIPT  items "FRAME:B,B" or "FIRST-LAST:B,B" (buttons held
+ *                      in those frames), separated by spaces
+ *   KOVRIN_PAD_OUT     folder for trace.txt and the saved frames
+ *   KOVRIN_PAD_SHOTS   frames to save as frame-K.bmp, separated by commas
+ */
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE /* RTLD_NEXT */
+#endif
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { kButtons = 19, kMaxItems = 64, kMaxShots = 16 };
+
+struct Item {
+    long first, last;
+    unsigned long buttons; /* bit b: button b held */
+};
+
+static struct Item items[kMaxItems];
+static int itemCount;
+static long shots[kMaxShots];
+static int shotCount;
+static char outDir[512] = ".";
+static FILE *trace;
+static long frame; /* events polled so far */
+static int opened;
+static int loaded;
+
+/* The joystick handed to the program; SDL_Joystick is opaque to it. */
+static char fakeJoystick;
+
+static void Fail(const char *what) {
+    fprintf(stderr, "pad_seam: %s\n", what);
+    exit(99);
+}
+
+static void Load(void) {
+    if (loaded) return;
+    loaded = 1;
+    const char *out = getenv("KOVRIN_PAD_OUT");
+    if (out != NULL) snprintf(outDir, sizeof outDir, "%s", out);
+    char path[600];
+    snprintf(path, sizeof path, "%s/trace.txt", outDir);
+    trace = fopen(path, "w");
+    if (trace == NULL) Fail("cannot write trace.txt");
+
+    const char *script = getenv("KOVRIN_PAD_SCRIPT");
+    for (const char *p = script; p != NULL && *p != '\0';) {
+        while (*p == ' ') p++;
+        if (*p == '\0') break;
+        if (itemCount == kMaxItems) Fail("too many script items");
+        struct Item *it = &items[itemCount++];
+        char *end;
+        it->first = strtol(p, &end, 10);
+        it->last = it->first;
+        if (*end == '-') it->last = strtol(end + 1, &end, 10);
+        if (*end != ':' || it->last < it->first) Fail("bad script item");
+        it->buttons = 0;
+        do {
+            long b = strtol(end + 1, &end, 10);
+            if (b < 0 || b >= kButtons) Fail("bad button");
+            it->buttons |= 1ul << b;
+        } while (*end == ',');
+        if (*end != ' ' && *end != '\0') Fail("bad script item");
+        p = end;
+    }
+
+    const char *list = getenv("KOVRIN_PAD_SHOTS");
+    for (const char *p = list; p != NULL && *p != '\0';) {
+        char *end;
+        long k = strtol(p, &end, 10);
+        if (end == p || (*end != ',' && *end != '\0') || shotCount == kMaxShots) Fail("bad shot list");
+        shots[shotCount++] = k;
+        p = *end == ',' ? end + 1 : end;
+    }
+}
+
+static void Note(const char *format, ...) {
+    Load();
+    va_list args;
+    va_start(args, format);
+    vfprintf(trace, format, args);
+    va_end(args);
+    fputc('\n', trace);
+    fflush(trace);
+}
+
+static void *Real(const char *name) {
+    void *f = dlsym(RTLD_NEXT, name);
+    if (f == NULL) Fail(name);
+    return f;
+}
+
+/* --- the joystick */
+
+int SDL_NumJoysticks(void) { return 1; }
+
+SDL_Joystick *SDL_JoystickOpen(int index) {
+    if (index != 0) return NULL;
+    opened = 1;
+    Note("joystick open");
+    return (SDL_Joystick *)&fakeJoystick;
+}
+
+int SDL_JoystickOpened(int index) { return index == 0 && opened; }
+
+int SDL_JoystickEventState(int state) { return state == SDL_QUERY ? SDL_ENABLE : state; }
+
+int SDL_JoystickNumButtons(SDL_Joystick *joystick) {
+    return joystick == (SDL_Joystick *)&fakeJoystick ? kButtons : 0;
+}
+
+int SDL_JoystickNumAxes(SDL_Joystick *joystick) {
+    (void)joystick;
+    return 0;
+}
+
+Sint16 SDL_JoystickGetAxis(SDL_Joystick *joystick, int axis) {
+    (void)joystick;
+    (void)axis;
+    return 0;
+}
+
+Uint8 SDL_JoystickGetButton(SDL_Joystick *joystick, int button) {
+    Load();
+    if (joystick != (SDL_Joystick *)&fakeJoystick || !opened || button < 0 || button >= kButtons) return 0;
+    for (int i = 0; i < itemCount; i++) {
+        if (frame >= items[i].first && frame <= items[i].last && (items[i].buttons >> button & 1ul)) return 1;
+    }
+    return 0;
+}
+
+void SDL_JoystickClose(SDL_Joystick *joystick) {
+    if (joystick != (SDL_Joystick *)&fakeJoystick || !opened) return;
+    opened = 0;
+    Note("joystick close");
+}
+
+/* --- what the program shows and plays */
+
+/* FNV-1a over the visible pixels and the palette. */
+static unsigned long long HashScreen(SDL_Surface *s) {
+    unsigned long long h = 14695981039346656037ull;
+    const unsigned long long prime = 1099511628211ull;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    const Uint8 *rows = (const Uint8 *)s->pixels;
+    const int rowBytes = s->w * s->format->BytesPerPixel;
+    for (int y = 0; y < s->h; y++) {
+        for (int x = 0; x < rowBytes; x++) h = (h ^ rows[y * s->pitch + x]) * prime;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    const SDL_Palette *pal = s->format->palette;
+    for (int i = 0; pal != NULL && i < pal->ncolors; i++) {
+        h = (h ^ pal->colors[i].r) * prime;
+        h = (h ^ pal->colors[i].g) * prime;
+        h = (h ^ pal->colors[i].b) * prime;
+    }
+    return h;
+}
+
+int SDL_Flip(SDL_Surface *screen) {
+    static int (*realFlip)(SDL_Surface *);
+    if (realFlip == NULL) realFlip = (int (*)(SDL_Surface *))Real("SDL_Flip");
+    Load();
+    Note("frame %ld %016llx", frame, HashScreen(screen));
+    for (int i = 0; i < shotCount; i++) {
+        if (shots[i] != frame) continue;
+        char path[600];
+        snprintf(path, sizeof path, "%s/frame-%ld.bmp", outDir, frame);
+        if (SDL_SaveBMP(screen, path) != 0) Fail("cannot save a frame");
+    }
+    return realFlip(screen);
+}
+
+int SDL_PollEvent(SDL_Event *event) {
+    static int (*realPoll)(SDL_Event *);
+    if (realPoll == NULL) realPoll = (int (*)(SDL_Event *))Real("SDL_PollEvent");
+    frame++;
+    return realPoll(event);
+}
+
+int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {
+    int (*realOpen)(int, Uint16, int, int) = (int (*)(int, Uint16, int, int))Real("Mix_OpenAudio");
+    int result = realOpen(frequency, format, channels, chunksize);
+    Note("audio %d %#x %d %d %s", frequency, (unsigned)format, channels, chunksize,
+         result == 0 ? "open" : "failed");
+    return result;
+}
+
+/* --- the hand-over at exit */
+
+int execl(const char *path, const char *arg, ...) {
+    Note("exec %s %s", path, arg);
+    errno = ENOENT;
+    return -1;
+}

@@ -1,0 +1,161 @@
+# run_gp2x.cmake - plays the real handheld program once, headless, with its
+# buttons scripted through pad_seam, and checks what it did from outside:
+# it starts, opens its audio device as the handheld does, shows the logo and
+# the title, starts a game, takes some swings, quits on START+L+R with
+# status 0, writes its files with the handheld's defaults and tries to hand
+# over to the console's menu.
+#
+#   cmake -DGAME=... -DPAD=... -DASSETS=... -DOUT=... [-DEMULATOR=...] -P run_gp2x.cmake
+#
+# OUT keeps the run tree and trace.txt afterwards, so that runs on two
+# machines can be compared frame by frame (scripts/test-arm does).
+foreach(var GAME PAD ASSETS OUT)
+  if(NOT ${var})
+    message(FATAL_ERROR "run_gp2x: ${var} is not set")
+  endif()
+endforeach()
+
+# Buttons: 8 START, 10 L, 11 R, 13 B (confirm and the swing).
+set(LOGO_SHOT 10)     # the logo shows for 182 frames
+set(TITLE_SHOT 200)   # then the title
+set(CONFIRM 230)      # B on the title: a new game
+set(SWINGS 330 332 395 455 456 540 600 661)
+set(CHORD 700)        # START+L+R, held from here on
+math(EXPR chord_end "${CHORD} + 30")
+set(script "${CONFIRM}:13 ${CHORD}-${chord_end}:8,10,11")
+foreach(f IN LISTS SWINGS)
+  string(APPEND script " ${f}:13")
+endforeach()
+
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+file(COPY "${ASSETS}/" DESTINATION "${OUT}/tree")
+file(REMOVE "${OUT}/tree/save/config" "${OUT}/tree/save/work.sav" "${OUT}/tree/save/item_wk.sav")
+
+# A program built with AddressSanitizer wants its runtime loaded first;
+# the seam comes before it, which is harmless.
+set(asan "verify_asan_link_order=0")
+if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(asan "$ENV{ASAN_OPTIONS}:${asan}")
+endif()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    "ASAN_OPTIONS=${asan}"
+    "LD_PRELOAD=${PAD}"
+    "KOVRIN_PAD_SCRIPT=${script}"
+    "KOVRIN_PAD_OUT=${OUT}"
+    "KOVRIN_PAD_SHOTS=${LOGO_SHOT},${TITLE_SHOT}"
+    ${EMULATOR} "${GAME}"
+  WORKING_DIRECTORY "${OUT}/tree"
+  RESULT_VARIABLE status
+  TIMEOUT 120)
+
+set(failures "")
+# check(MESSAGE CONDITION...): notes MESSAGE unless the condition holds.
+function(check message)
+  if(NOT (${ARGN}))
+    set(failures ${failures} "${message}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+check("exit status ${status}, not 0" status STREQUAL "0")
+set(trace "")
+if(EXISTS "${OUT}/trace.txt")
+  file(READ "${OUT}/trace.txt" trace)
+endif()
+
+# The device the handheld asks for: 44100 Hz, signed 16-bit little-endian,
+# stereo, a 128-frame buffer; the dummy driver grants it.
+check("no audio device opened as the handheld asks" trace MATCHES "\naudio 44100 0x8010 2 128 open\n")
+check("the joystick was not opened at start-up" trace MATCHES "^joystick open\n")
+# The chord ends the program in the frame it is held.
+string(REGEX MATCHALL "\nframe [0-9]+ " frames "\n${trace}")
+list(LENGTH frames presented)
+math(EXPR last "${presented} - 1")
+check("the last frame was ${last}, but the chord in frame ${CHORD} should have ended it there" last EQUAL CHORD)
+# Shutdown closes the joystick, then hands over to the menu.
+check("no hand-over to the console's menu after the joystick was closed"
+  trace MATCHES "\njoystick close\nexec /usr/gp2x/gp2xmenu /usr/gp2x/gp2xmenu\n$")
+
+# Little-endian signed 32-bit word `index` of a file (non-negative values).
+function(read_word file index result)
+  math(EXPR offset "${index} * 4")
+  file(READ "${file}" hex OFFSET ${offset} LIMIT 4 HEX)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" hex "${hex}")
+  math(EXPR value "0x${hex}")
+  set(${result} ${value} PARENT_SCOPE)
+endfunction()
+
+# The pixels of a 320 by 240 8-bit BMP, the top `rows` rows (stored last),
+# and its palette without the unused fourth byte of each entry.
+function(read_bmp file rows pixels palette)
+  file(READ "${file}" hex OFFSET 10 LIMIT 4 HEX)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" hex "${hex}")
+  math(EXPR start "0x${hex} + (240 - ${rows}) * 320")
+  math(EXPR length "${rows} * 320")
+  file(READ "${file}" data OFFSET ${start} LIMIT ${length} HEX)
+  file(READ "${file}" colours OFFSET 54 LIMIT 1024 HEX)
+  string(REGEX REPLACE "(......).." "\\1" colours "${colours}")
+  set(${pixels} "${data}" PARENT_SCOPE)
+  set(${palette} "${colours}" PARENT_SCOPE)
+endfunction()
+
+# The presented frames, saved by pad_seam, against the pictures themselves.
+read_bmp("${ASSETS}/image/color.bmp" 0 unused game_palette)
+foreach(shot "${LOGO_SHOT};image/a_logo.bmp;240" "${TITLE_SHOT};image/title/title1.bmp;180")
+  list(GET shot 0 frame)
+  list(GET shot 1 picture)
+  list(GET shot 2 rows)
+  if(NOT EXISTS "${OUT}/frame-${frame}.bmp")
+    list(APPEND failures "frame ${frame} was not presented")
+    continue()
+  endif()
+  read_bmp("${OUT}/frame-${frame}.bmp" ${rows} shown shown_palette)
+  read_bmp("${ASSETS}/${picture}" ${rows} expected unused)
+  check("frame ${frame} does not show ${picture}" shown STREQUAL expected)
+  check("frame ${frame} is not in the game's palette" shown_palette STREQUAL game_palette)
+endforeach()
+
+# Files written at exit: the settings with the handheld's defaults (B the
+# action key) and the play-time clock that counted every frame; the stage
+# left its two resume files.
+set(config "${OUT}/tree/save/config")
+if(EXISTS "${config}")
+  file(SIZE "${config}" size)
+  check("save/config holds ${size} bytes" size EQUAL 4096)
+  set(defaults 0 4 2 6 13 15 12 14 10 11 8 9)
+  foreach(index RANGE 11)
+    list(GET defaults ${index} want)
+    read_word("${config}" ${index} got)
+    check("save/config key word ${index} is ${got}, not ${want}" got EQUAL want)
+  endforeach()
+  foreach(pair "60;128" "100;1" "121;50")
+    list(GET pair 0 index)
+    list(GET pair 1 want)
+    read_word("${config}" ${index} got)
+    check("save/config word ${index} is ${got}, not ${want}" got EQUAL want)
+  endforeach()
+  read_word("${config}" 107 clock_frames)
+  read_word("${config}" 108 clock_seconds)
+  read_word("${config}" 109 clock_minutes)
+  math(EXPR clock "${clock_frames} + 60 * ${clock_seconds} + 3600 * ${clock_minutes}")
+  check("the play-time clock counted ${clock} frames of ${presented}" clock EQUAL presented)
+else()
+  list(APPEND failures "no save/config written")
+endif()
+foreach(name work.sav item_wk.sav)
+  if(EXISTS "${OUT}/tree/save/${name}")
+    file(SIZE "${OUT}/tree/save/${name}" size)
+    check("save/${name} holds ${size} bytes" size EQUAL 4096)
+  else()
+    list(APPEND failures "no save/${name} written")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "the handheld program, run from ${OUT}:\n  ${text}")
+endif()
+message(STATUS "${presented} frames, status 0, files and pictures as expected")
