@@ -49,23 +49,6 @@ int SysPollEvent(SDL_Event *event) {
 
 Uint8 *SysGetKeyState() { return const_cast<Uint8 *>(SDL_GetKeyboardState(nullptr)); }
 
-int SysJoystickInit() { return SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0 ? -1 : 0; }
-
-SDL_Joystick *SysJoystickOpen() {
-    if (SDL_NumJoysticks() < 1) return nullptr;
-    SDL_Joystick *joy = SDL_JoystickOpen(0);
-    SDL_JoystickEventState(SDL_ENABLE);
-    return joy;
-}
-
-void SysJoystickClose(SDL_Joystick *joy) {
-    if (joy != nullptr && SDL_JoystickOpened(0)) SDL_JoystickClose(joy);
-}
-
-Sint16 SysJoystickAxis(SDL_Joystick *joy, int axis) { return SDL_JoystickGetAxis(joy, axis); }
-
-Uint8 SysJoystickButton(SDL_Joystick *joy, int button) { return SDL_JoystickGetButton(joy, button); }
-
 size_t SysWrite(const void *data, size_t size, FILE *file) {
     const size_t written = fwrite(data, 1, size, file);
     // The storage copies the files after the game's next hand-back to the
