@@ -11,6 +11,7 @@
 // of the file made here: the loaded record holds the file's whole words over
 // the defaults, and the saved file is the record as it stood.
 #include <SDL_mixer.h>
+#include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -89,13 +90,25 @@ void ScriptRun() {
 
 }  // namespace
 
+// Presenting a frame is the library's work (a full conversion of the screen
+// for the window) and costs more than all the rest of a frame; the fuzzer
+// leaves it out so that a run stays in the milliseconds. Everything before
+// it, the enlargement included, still runs.
+extern "C" int __wrap_SDL_Flip(SDL_Surface *) { return 0; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     MakeRunTree();
     ScriptReset();
     // Start-up as the program has it, once: screen, platform layer, sounds.
-    if (OpenScreen(1) != 0) {
+    // sdl12-compat never frees what it makes for the video mode; that one
+    // screen is all the leak checker is told to overlook (the palette image
+    // loaded alongside is freed by FunctionInit).
+    __lsan_disable();
+    const int opened = OpenScreen(1);
+    __lsan_enable();
+    if (opened != 0) {
         std::fprintf(stderr, "settings_fuzz: no screen: %s\n", SDL_GetError());
         std::exit(1);
     }

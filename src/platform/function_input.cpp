@@ -53,7 +53,8 @@ void FoldHandheldInput(const PadSample &in, int press[KEY_CODE_MAX]) {
 
 static bool KeyHeld(SDLKey k) { return keys != nullptr && keys[k] == 1; }
 
-static PadSample SampleDesktop() {
+// Each program calls only its own sampler.
+[[maybe_unused]] static PadSample SampleDesktop() {
     PadSample in = {};
     keys = SysGetKeyState();
     int ax = 0, ay = 0;
@@ -75,7 +76,7 @@ static PadSample SampleDesktop() {
     return in;
 }
 
-static PadSample SampleHandheld() {
+[[maybe_unused]] static PadSample SampleHandheld() {
     PadSample in = {};
     if (joys != nullptr) {
         for (int b = 0; b <= 18; b++) in.button[b] = SysJoystickButton(joys, b) != 0;
