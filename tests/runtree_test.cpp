@@ -403,7 +403,6 @@ void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 class RunTreeTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RunTreeTest, PlaysToTheResultsAndQuits) {
-    if (kHandheld) GTEST_SKIP() << "the desktop program's run tree; the handheld has its smoke test";
     const Case &c = GetParam();
     TempRunDir dir(true);
     c.damage();
@@ -451,6 +450,10 @@ std::string CaseName(const testing::TestParamInfo<Case> &info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Damaged, RunTreeTest, testing::ValuesIn(Cases()), CaseName);
+// The desktop program plays the matrix; the handheld one shares every line
+// of it but the input, and has its own smoke test.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RunTreeTest);
+INSTANTIATE_TEST_SUITE_P(Damaged, RunTreeTest, testing::ValuesIn(kHandheld ? std::vector<Case>() : Cases()),
+                         CaseName);
 
 }  // namespace
