@@ -8,6 +8,7 @@
 #include "platform/dconv.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -59,8 +60,8 @@ short MOTatanSub(int x, int y) {
     // The index is 1024 times the smaller over the larger side, so it never
     // leaves the table. For sides that are multiples of 256 this is the same
     // number as 4 * small / (large / 256).
-    if (ax > ay) return static_cast<short>(16384 - AtanTable[1024 * ay / ax]);
-    return static_cast<short>(AtanTable[1024 * ax / ay]);
+    if (ax > ay) return static_cast<short>(16384 - AtanTable[static_cast<std::size_t>(1024 * ay / ax)]);
+    return static_cast<short>(AtanTable[static_cast<std::size_t>(1024 * ax / ay)]);
 }
 
 short MOTatan(int x, int y) {

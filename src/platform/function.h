@@ -48,7 +48,8 @@ void halt();
 // Replaces the screen's contents by its top-left 320/zoom by 240/zoom
 // pixels enlarged zoom times (used by halt).
 void BltGSreface(int zoom);
-// The slot's surface, or NULL when it is empty.
+// The slot's surface, or NULL when it is empty. The SDL drawing only (the
+// soft drawing keeps no SDL surfaces); tests look at slots through it.
 SDL_Surface *GetBitmapSurface(int slot);
 
 // ---------------------------------------------------------------------------

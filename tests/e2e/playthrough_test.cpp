@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "desktop.h"
 #include "platform/function.h"
@@ -169,11 +170,13 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     Keep(results, "results");
 
     // OK counts once the results have been up for a second; the black leave
-    // frame, then the title.
+    // frame, then the title. Each push waits long enough to be seen even on a
+    // loaded machine: a second push that reached the title would start a game.
+    std::this_thread::sleep_for(Ms(1200));
     Shot back;
-    for (int attempt = 0; attempt < 20 && !back.ok(); ++attempt) {
+    for (int attempt = 0; attempt < 5 && !back.ok(); ++attempt) {
         game.Press("z");
-        back = game.WaitFor([&](const Shot &s) { return !ShowsResults(s, pics); }, Ms(400));
+        back = game.WaitFor([&](const Shot &s) { return !ShowsResults(s, pics); }, Ms(3000));
     }
     ASSERT_TRUE(back.ok()) << "OK did not leave the results";
     ASSERT_TRUE(titleAt(0).ok()) << "not back at the title";

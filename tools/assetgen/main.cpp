@@ -1,8 +1,11 @@
 // kovrin-assetgen: writes the game's complete run tree.
 //
 //   kovrin-assetgen OUTDIR [--previews PREVIEWDIR]
+//   kovrin-assetgen --icons ICONDIR
 //
 // Every picture is drawn and every sound synthesized here; nothing is read.
+// The icons for desktops are written apart, as ICONDIR/NxN/apps/kovrin.png
+// (the layout of an icon theme), because they are installed, not played.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,13 +28,31 @@ bool touch(const fs::path &path) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kovrin-assetgen OUTDIR [--previews PREVIEWDIR]\n");
+    std::fprintf(stderr,
+                 "usage: kovrin-assetgen OUTDIR [--previews PREVIEWDIR]\n"
+                 "       kovrin-assetgen --icons ICONDIR\n");
     return 2;
+}
+
+// The sizes desktops look for in the hicolor theme.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+int writeIcons(const fs::path &dir) {
+    bool ok = true;
+    for (int size : kIconSizes) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        std::error_code ec;
+        fs::create_directories(dir / name / "apps", ec);
+        ok = !ec && writePng((dir / name / "apps/kovrin.png").string(), makeIcon(size), true) && ok;
+    }
+    if (!ok) std::fprintf(stderr, "kovrin-assetgen: could not write every icon\n");
+    return ok ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return writeIcons(argv[2]);
     if (argc != 2 && argc != 4) return usage();
     if (argc == 4 && std::strcmp(argv[2], "--previews") != 0) return usage();
     const fs::path out = argv[1];

@@ -50,6 +50,13 @@ Image drawWoodcutter(bool swinging);
 Image drawOwl(bool alert);
 Image drawLog();
 
+// The game's emblem, two crossed axes behind a log end, centred at (cx, cy);
+// k = 1 is its size on the logo (about 150 pixels across), and the shadow
+// falls to the lower right.
+void drawEmblem(Image &img, double cx, double cy, double k, bool shadow);
+// The application icon: the emblem on a transparent square of size by size.
+Image makeIcon(int size);
+
 // Shading helpers shared by the pictures.
 // A round body lit from the upper left: `level` in the middle, +-`range` at the rims.
 Paint ballShade(pal::Ramp ramp, double cx, double cy, double rx, double ry, double level, double range);

@@ -68,7 +68,7 @@ Screen playFrame(const Image &sheetImg, const Image &font) {
 
 }  // namespace
 
-bool writePng(const std::string &path, const Image &img) {
+bool writePng(const std::string &path, const Image &img, bool keyTransparent) {
     // indexed colour: one byte per pixel, with the shared palette
     std::vector<uint8_t> raw;
     for (int y = 0; y < img.h; ++y) {
@@ -101,6 +101,7 @@ bool writePng(const std::string &path, const Image &img) {
     std::vector<uint8_t> plte;
     for (const pal::Rgb &c : pal::colours()) plte.insert(plte.end(), {c.r, c.g, c.b});
     chunk(out, "PLTE", plte);
+    if (keyTransparent) chunk(out, "tRNS", {0});  // entry 0 clear, the rest opaque
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
     return writeBytes(path, out);

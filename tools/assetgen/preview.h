@@ -7,7 +7,8 @@
 #include "image.h"
 
 // Writes an indexed picture as a palette PNG (stored, uncompressed deflate).
-bool writePng(const std::string &path, const Image &img);
+// With keyTransparent the key colour (index 0) is see-through.
+bool writePng(const std::string &path, const Image &img, bool keyTransparent = false);
 
 // Writes play.png, title.png and results.png into dir.
 bool writePreviews(const std::string &dir);

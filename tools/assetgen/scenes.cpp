@@ -242,24 +242,29 @@ Image makeTitle() {
     return img;
 }
 
+void drawEmblem(Image &img, double cx, double cy, double k, bool shadow) {
+    const double r = 44 * k;
+    Image axes(img.w, img.h);
+    drawAxe(axes, cx - 56 * k, cy + 58 * k, cx + 48 * k, cy - 46 * k, 0.707, 0.707, 2.6 * k);
+    drawAxe(axes, cx + 56 * k, cy + 58 * k, cx - 48 * k, cy - 46 * k, -0.707, 0.707, 2.6 * k);
+    outline(axes, shade(pal::Bark, 0));
+    blit(img, axes, 0, 0);
+    if (shadow) fillEllipse(img, cx + 3 * k, cy + 4 * k, r + 2 * k, r + 2 * k, shade(pal::Dusk, 0));
+    fillEllipse(img, cx, cy, r + std::max(k, 0.5), r + std::max(k, 0.5), shade(pal::Bark, 1));
+    fillEllipse(img, cx, cy, r, r, ballShade(pal::Bark, cx, cy, r, r, 6, 3));
+    fillEllipse(img, cx, cy, r - 6 * k, r - 6 * k, endRings(cx, cy, r - 6 * k, r - 6 * k));
+    // two drying cracks; never thinner than a pixel, so small copies keep them
+    const double crack = std::max(2 * k, 1.0);
+    stroke(img, cx + 2 * k, cy - 2 * k, cx + 28 * k, cy - 14 * k, crack, shade(pal::Wood, 5));
+    stroke(img, cx - 6 * k, cy + 3 * k, cx - 24 * k, cy + 22 * k, crack, shade(pal::Wood, 5));
+}
+
 Image makeLogo() {
     Image img(kW, kH);
     std::vector<std::pair<double, uint8_t>> stops;
     rampStops(stops, pal::Dusk, 1, 0, 4, 240);
     fillRect(img, 0, 0, kW, kH, gradientStops(stops));
-    // emblem: two crossed axes behind a log end
-    const double cx = 160, cy = 92, r = 44;
-    Image axes(kW, kH);
-    drawAxe(axes, 104, 150, 208, 46, 0.707, 0.707, 2.6);
-    drawAxe(axes, 216, 150, 112, 46, -0.707, 0.707, 2.6);
-    outline(axes, shade(pal::Bark, 0));
-    blit(img, axes, 0, 0);
-    fillEllipse(img, cx + 3, cy + 4, r + 2, r + 2, shade(pal::Dusk, 0));
-    fillEllipse(img, cx, cy, r + 1, r + 1, shade(pal::Bark, 1));
-    fillEllipse(img, cx, cy, r, r, ballShade(pal::Bark, cx, cy, r, r, 6, 3));
-    fillEllipse(img, cx, cy, r - 6, r - 6, endRings(cx, cy, r - 6, r - 6));
-    stroke(img, cx + 2, cy - 2, cx + 28, cy - 14, 2, shade(pal::Wood, 5));
-    stroke(img, cx - 6, cy + 3, cx - 24, cy + 22, 2, shade(pal::Wood, 5));
+    drawEmblem(img, 160, 92, 1, true);
     TextStyle team;
     team.scale = 3;
     team.fill = vGradient(pal::Gold, 156, 15, 177, 9);

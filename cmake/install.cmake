@@ -1,0 +1,123 @@
+# Installing kovrin the way Linux distributions lay out a game, and the
+# Debian package made from that install by CPack (`cpack -G DEB`).
+#
+#   <prefix>/games/kovrin                       the launcher players start
+#   <prefix>/lib/games/kovrin/                  kovrin, kovrin-gp2x, kovrin-window-scale
+#   <prefix>/share/games/kovrin/{image,sound}/  the read-only run tree
+#   <prefix>/share/applications/kovrin.desktop
+#   <prefix>/share/icons/hicolor/NxN/apps/kovrin.png
+#   <prefix>/share/man/man6/kovrin.6.gz
+#   <prefix>/share/doc/kovrin/{copyright,changelog.gz}
+#
+# The programs keep reading their files relative to their working folder;
+# the launcher (dist/kovrin.in) makes that folder for each player.
+#
+# Only a native Linux build installs: a cross build or a browser build
+# configures the same project without any of this.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING OR NOT TARGET kovrin)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+set(KOVRIN_VERSION 1.0.0)
+set(KOVRIN_MAINTAINER "kovrin developers <kovrin@example.org>" CACHE STRING
+  "Maintainer named in the Debian package")
+set(KOVRIN_INSTALL_GAMESDIR "games" CACHE STRING "Where the kovrin launcher goes")
+set(KOVRIN_INSTALL_LIBDIR "lib/games/kovrin" CACHE STRING "Where the game's programs go")
+set(KOVRIN_INSTALL_DATADIR "${CMAKE_INSTALL_DATAROOTDIR}/games/kovrin" CACHE STRING
+  "Where the game's pictures and sounds go")
+
+# The launcher's way from its own folder to the programs and the data:
+# relative when both are under the prefix, so staged installs work too.
+function(kovrin_path_from_games var dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${var} "${dir}" PARENT_SCOPE)
+  elseif(IS_ABSOLUTE "${KOVRIN_INSTALL_GAMESDIR}")
+    set(${var} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH rel "/${KOVRIN_INSTALL_GAMESDIR}" "/${dir}")
+    set(${var} "${rel}" PARENT_SCOPE)
+  endif()
+endfunction()
+kovrin_path_from_games(KOVRIN_LAUNCH_LIBDIR "${KOVRIN_INSTALL_LIBDIR}")
+kovrin_path_from_games(KOVRIN_LAUNCH_DATADIR "${KOVRIN_INSTALL_DATADIR}")
+
+set(KOVRIN_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
+set(KOVRIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
+
+# Asks the SDL layer how large the desktop is; the launcher and scripts/play
+# use its answer for the window's enlargement.
+add_executable(kovrin-window-scale ${KOVRIN_DIST_DIR}/window_scale_main.cpp)
+target_link_libraries(kovrin-window-scale PRIVATE PkgConfig::SDL)
+
+configure_file(${KOVRIN_DIST_DIR}/kovrin.in ${KOVRIN_DIST_OUT}/kovrin @ONLY)
+configure_file(${KOVRIN_DIST_DIR}/kovrin.6.in ${KOVRIN_DIST_OUT}/kovrin.6 @ONLY)
+configure_file(${KOVRIN_DIST_DIR}/changelog ${KOVRIN_DIST_OUT}/changelog @ONLY)
+
+# Manual pages and changelogs are installed compressed, without a time stamp
+# inside, so the package is the same from one build to the next.
+set(kovrin_gzipped)
+foreach(doc kovrin.6 changelog)
+  add_custom_command(OUTPUT ${KOVRIN_DIST_OUT}/gz/${doc}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KOVRIN_DIST_OUT}/gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${KOVRIN_DIST_OUT}/${doc} ${KOVRIN_DIST_OUT}/gz/${doc}
+    COMMAND gzip -9nf ${KOVRIN_DIST_OUT}/gz/${doc}
+    DEPENDS ${KOVRIN_DIST_OUT}/${doc}
+    VERBATIM)
+  list(APPEND kovrin_gzipped ${KOVRIN_DIST_OUT}/gz/${doc}.gz)
+endforeach()
+add_custom_target(kovrin-dist-docs ALL DEPENDS ${kovrin_gzipped})
+
+if(NOT DEFINED CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS)
+  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
+install(PROGRAMS ${KOVRIN_DIST_OUT}/kovrin DESTINATION ${KOVRIN_INSTALL_GAMESDIR})
+install(TARGETS kovrin kovrin-gp2x kovrin-window-scale RUNTIME DESTINATION ${KOVRIN_INSTALL_LIBDIR})
+# Only what the game reads: save/ and replay/ belong to each player.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/image ${CMAKE_SOURCE_DIR}/assets/sound
+  DESTINATION ${KOVRIN_INSTALL_DATADIR})
+# The desktop entry starts the launcher by its full path, so a menu finds it
+# whatever the session's PATH. The path is known only when installing
+# (`cmake --install --prefix` may pick another prefix), so the entry is
+# written then.
+install(CODE "
+  get_filename_component(KOVRIN_LAUNCHER \"${KOVRIN_INSTALL_GAMESDIR}/kovrin\"
+    ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+  get_filename_component(applications \"${CMAKE_INSTALL_DATAROOTDIR}/applications\"
+    ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${KOVRIN_DIST_DIR}/kovrin.desktop.in\" \"${KOVRIN_DIST_OUT}/kovrin.desktop\" @ONLY)
+  file(INSTALL DESTINATION \"\${applications}\" TYPE FILE FILES \"${KOVRIN_DIST_OUT}/kovrin.desktop\")
+")
+install(DIRECTORY ${KOVRIN_DIST_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
+install(FILES ${KOVRIN_DIST_OUT}/gz/kovrin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${KOVRIN_DIST_DIR}/copyright ${KOVRIN_DIST_OUT}/gz/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kovrin)
+
+# The Debian package: `cpack -G DEB` in the build folder.
+set(CPACK_PACKAGE_NAME kovrin)
+set(CPACK_PACKAGE_VERSION ${KOVRIN_VERSION})
+set(CPACK_PACKAGE_VENDOR "the kovrin developers")
+set(CPACK_PACKAGE_CONTACT "${KOVRIN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timing game: split the log on the owl's call")
+# The summary above is the description's first line; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "An owl calls, a log waits on the block, and you swing the axe as fast as
+you can: the quicker the swing, the more points. A play lasts sixty
+seconds, and your records are kept.
+.
+Played with the keyboard or a joystick, in a window enlarged with sharp
+pixels or full screen. Each player's records live in their own folder.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps. SDL 1.2 must be the one built on
+# SDL 2 (sdl12-compat): only it enlarges the window the way the launcher
+# asks, and the classic library would satisfy the plain dependency as well.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl1.2-compat-shim")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

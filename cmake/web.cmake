@@ -1,0 +1,47 @@
+# web.cmake - the browser build, picked by cmake/toolchain-web.cmake: the
+# desktop program from the same sources on emscripten's SDL 1.2, drawn by
+# the soft backend, with the platform's browser side from src/platform/web/.
+# The build folder then holds the whole page: index.html, kovrin.js,
+# kovrin.wasm and kovrin.data (the run tree's pictures and sounds).
+if(NOT KOVRIN_DRAWING STREQUAL "soft")
+  message(FATAL_ERROR "The browser build draws with the soft backend only, not '${KOVRIN_DRAWING}'")
+endif()
+set(WEB_SOURCE_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
+
+# clang notes functions that only the handheld variant calls.
+add_compile_options(-Wno-unneeded-internal-declaration)
+
+kovrin_drawing_sources(drawing soft)
+add_library(kovrin_game STATIC ${GAME_SOURCES} ${drawing})
+target_include_directories(kovrin_game PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+add_executable(kovrin src/shell/main.cpp ${WEB_SOURCE_DIR}/sys_web.cpp)
+target_link_libraries(kovrin PRIVATE kovrin_game)
+set_target_properties(kovrin PROPERTIES SUFFIX ".js")
+
+file(GLOB_RECURSE WEB_RUN_TREE CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/assets/image/* ${CMAKE_SOURCE_DIR}/assets/sound/*)
+set(WEB_SCRIPTS ${WEB_SOURCE_DIR}/library_kovrin.js ${WEB_SOURCE_DIR}/pre.js)
+target_link_options(kovrin PRIVATE
+  # The game keeps its own blocking frame loop: each wait inside it hands
+  # the browser its turn and comes back.
+  -sASYNCIFY
+  # The page starts the game on a click (browsers allow sound only after
+  # one) and learns when it has quit.
+  -sINVOKE_RUN=0
+  -sEXIT_RUNTIME=1
+  -sEXPORTED_RUNTIME_METHODS=callMain
+  -lidbfs.js
+  "SHELL:--js-library ${WEB_SOURCE_DIR}/library_kovrin.js"
+  "SHELL:--pre-js ${WEB_SOURCE_DIR}/pre.js"
+  # The run tree's pictures and sounds; save/ and replay/ are the browser's
+  # storage (pre.js).
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/image@/image"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sound@/sound")
+set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS} ${WEB_RUN_TREE})
+
+# The page itself.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+add_custom_target(kovrin_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)

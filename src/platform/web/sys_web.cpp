@@ -1,0 +1,80 @@
+// sys_web.cpp - the seam of sys.h in the browser, on emscripten's SDL.
+//
+// Differences from sys_sdl.cpp: the key state comes from the emulation's
+// keyboard array, which its headers index by their own key numbers (the
+// numbers function_input.cpp is compiled with here); polling pumps every
+// browser event first, as SDL does on the desktop, and tells the page how
+// far the game has got; and every save is handed on to the page's storage
+// once it is written (library_kovrin.js).
+#include <emscripten.h>
+
+#include "platform/sys.h"
+
+extern "C" {
+// library_kovrin.js
+void kovrin_web_frame(int polls);
+void kovrin_web_persist();
+}
+
+namespace {
+
+int polls = 0;
+// Browser time of the last hand-back to the browser; see SysPollEvent.
+double lastYield = 0;
+constexpr double kMaxBusyMs = 100;
+
+}  // namespace
+
+Uint32 SysGetTicks() { return SDL_GetTicks(); }
+
+void SysDelay(Uint32 ms) {
+    SDL_Delay(ms);  // hands the browser its turn until the time is up
+    lastYield = emscripten_get_now();
+}
+
+int SysPollEvent(SDL_Event *event) {
+    // A frame only waits, and so lets the browser draw and take keys, when it
+    // took less than its 16 ms. A machine too slow for that would never give
+    // the browser a turn; after this long without one, take a turn here.
+    const double now = emscripten_get_now();
+    if (now - lastYield > kMaxBusyMs) {
+        emscripten_sleep(0);
+        lastYield = emscripten_get_now();
+    }
+    SDL_PumpEvents();
+    const int taken = SDL_PollEvent(event);
+    kovrin_web_frame(++polls);
+    return taken;
+}
+
+Uint8 *SysGetKeyState() { return const_cast<Uint8 *>(SDL_GetKeyboardState(nullptr)); }
+
+int SysJoystickInit() { return SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0 ? -1 : 0; }
+
+SDL_Joystick *SysJoystickOpen() {
+    if (SDL_NumJoysticks() < 1) return nullptr;
+    SDL_Joystick *joy = SDL_JoystickOpen(0);
+    SDL_JoystickEventState(SDL_ENABLE);
+    return joy;
+}
+
+void SysJoystickClose(SDL_Joystick *joy) {
+    if (joy != nullptr && SDL_JoystickOpened(0)) SDL_JoystickClose(joy);
+}
+
+Sint16 SysJoystickAxis(SDL_Joystick *joy, int axis) { return SDL_JoystickGetAxis(joy, axis); }
+
+Uint8 SysJoystickButton(SDL_Joystick *joy, int button) { return SDL_JoystickGetButton(joy, button); }
+
+size_t SysWrite(const void *data, size_t size, FILE *file) {
+    const size_t written = fwrite(data, 1, size, file);
+    // The storage copies the files after the game's next hand-back to the
+    // browser, by which time the file has its final name.
+    kovrin_web_persist();
+    return written;
+}
+
+void SysSync() { kovrin_web_persist(); }
+
+// The browser has no menu program to hand over to.
+void SysExecMenu() {}

@@ -1,0 +1,266 @@
+#!/bin/sh
+# The installed game, as a player meets it: cmake --install into a temporary
+# prefix (with DESTDIR), then the installed launcher with a temporary home,
+# under SDL's dummy drivers. The dummy video driver sends no key presses,
+# but SDL turns SIGTERM into a quit request, which the game honours in an
+# orderly way (it saves, and exits with status 0).
+#
+#   launcher_test.sh CMAKE BUILD_DIR SOURCE_DIR CASE
+set -u
+
+cmake=$1 build=$2 source=$3 case=$4
+export LC_ALL=C  # the messages compared below are the untranslated ones
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/kovrin-install-XXXXXX") || exit 1
+chmod 755 "$tmp"  # a player without rights must still reach the installed game
+cleanup() {
+    status=$?
+    [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+    if [ $status -eq 0 ]; then rm -rf "$tmp"; else echo "kept the test's files in $tmp"; fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Installs the build under $1 (as DESTDIR, prefix /usr); the prefix is $1/usr.
+# With KOVRIN_TEST_DEB naming a Debian package, its files are unpacked there
+# instead, so the packaged game is tried the same way.
+install_into() {
+    if [ -n "${KOVRIN_TEST_DEB:-}" ]; then
+        dpkg-deb -x "$KOVRIN_TEST_DEB" "$1" || fail "cannot unpack $KOVRIN_TEST_DEB"
+        return
+    fi
+    DESTDIR=$1 "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 ||
+        fail "cmake --install failed: $(cat "$tmp/install.log")"
+}
+
+# Every path under $1 with its kind, size, mode and time of change: two equal
+# listings mean nothing was written there.
+snapshot() { find "$1" -printf '%P %y %s %m %T@ %l\n' | sort; }
+
+# The player: a home of their own and none of the settings that would change
+# what the launcher does.
+player() {
+    HOME=$1
+    export HOME
+    unset XDG_DATA_HOME KOVRIN_SCALE SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD
+}
+
+# Starts the launcher $1 with the arguments that follow, in the background,
+# and waits until it has become the game ($game) and SDL listens for SIGTERM.
+start() {
+    launcher=$1
+    shift
+    game=$(dirname "$(dirname "$launcher")")/lib/games/kovrin/kovrin
+    "$launcher" "$@" >"$tmp/game.log" 2>&1 &
+    pid=$!
+    tries=0
+    while :; do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended at once: $(cat "$tmp/game.log")"
+        if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$game" ]; then
+            caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+            [ -n "$caught" ] && [ $((0x$caught >> 14 & 1)) -eq 1 ] && break  # SIGTERM is 15
+        fi
+        tries=$((tries + 1))
+        [ $tries -lt 400 ] || fail "the game did not start within 20 s"
+        sleep 0.05
+    done
+}
+
+# One entry of the running game's environment ("" when it has none).
+game_env() { tr '\0' '\n' <"/proc/$pid/environ" | sed -n "s/^$1=//p"; }
+
+# Asks the game to quit and expects an orderly end with status 0.
+quit() {
+    for _ in 1 2; do
+        kill -TERM "$pid" 2>/dev/null
+        tries=0
+        while kill -0 "$pid" 2>/dev/null && [ $tries -lt 100 ]; do
+            sleep 0.05
+            tries=$((tries + 1))
+        done
+        kill -0 "$pid" 2>/dev/null || break
+        echo "note: the game still runs 5 s after SIGTERM; sending it again"
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the game did not quit on SIGTERM"
+    wait "$pid"
+    status=$?
+    pid=
+    [ $status -eq 0 ] || fail "the game ended with status $status: $(cat "$tmp/game.log")"
+}
+
+word() { od -An -t d4 --endian=little -j $(($2 * 4)) -N 4 "$1" | tr -d ' '; }
+
+case $case in
+first_start)
+    install_into "$tmp/dest"
+    prefix=$tmp/dest/usr
+    for f in games/kovrin lib/games/kovrin/kovrin lib/games/kovrin/kovrin-gp2x \
+        share/games/kovrin/image/color.bmp share/games/kovrin/sound/bgm/01.ogg \
+        share/applications/kovrin.desktop share/icons/hicolor/48x48/apps/kovrin.png \
+        share/man/man6/kovrin.6.gz share/doc/kovrin/copyright; do
+        [ -f "$prefix/$f" ] || fail "not installed: $f"
+    done
+    [ -x "$prefix/games/kovrin" ] || fail "the launcher cannot be run"
+    [ -e "$prefix/share/games/kovrin/save" ] && fail "save/ belongs to the player, not the installed tree"
+    before=$(snapshot "$tmp/dest")
+
+    mkdir "$tmp/home"
+    player "$tmp/home"
+    run=$HOME/.local/share/kovrin
+    start "$prefix/games/kovrin"
+    [ "$(readlink "/proc/$pid/cwd")" = "$run" ] || fail "the game runs in $(readlink "/proc/$pid/cwd"), not $run"
+    [ "$(game_env SDL12COMPAT_SCALE_METHOD)" = nearest ] || fail "pixels are not kept sharp"
+    scale=$(game_env SDL12COMPAT_WINDOW_SCALING)
+    [ "${scale:-0}" -ge 2 ] || fail "the window is not enlarged (factor '$scale')"
+    quit
+
+    [ "$(wc -c <"$run/save/config")" -eq 4096 ] || fail "no settings file in the player's folder"
+    [ -d "$run/replay/0" ] || fail "no replay folder"
+    [ "$(readlink "$run/image")" = "$prefix/share/games/kovrin/image" ] || fail "image/ does not reach the installed pictures"
+    [ "$(readlink "$run/sound")" = "$prefix/share/games/kovrin/sound" ] || fail "sound/ does not reach the installed sounds"
+    [ "$(cd "$run" && echo *)" = "image replay save sound" ] || fail "unexpected files: $(cd "$run" && echo *)"
+    [ "$(snapshot "$tmp/dest")" = "$before" ] || fail "the game wrote into the installed tree"
+    ;;
+
+second_start)
+    install_into "$tmp/dest"
+    launcher=$tmp/dest/usr/games/kovrin
+    mkdir "$tmp/home"
+    player "$tmp/home"
+    run=$HOME/.local/share/kovrin
+    start "$launcher"
+    quit
+    # The player's own files: a volume of 70, the debug switch, a replay.
+    printf '\106\000\000\000' | dd of="$run/save/config" bs=1 seek=240 conv=notrunc 2>/dev/null
+    echo DebugDisp=1 >"$run/debug.txt"
+    echo mine >"$run/replay/0/replay_data_j0.dat"
+    start "$launcher"
+    quit
+    [ "$(word "$run/save/config" 60)" = 70 ] || fail "the player's volume was lost: $(word "$run/save/config" 60)"
+    [ "$(cat "$run/debug.txt")" = DebugDisp=1 ] || fail "debug.txt changed"
+    [ "$(cat "$run/replay/0/replay_data_j0.dat")" = mine ] || fail "the replay changed"
+
+    # The game installed elsewhere since (an update): the links follow it,
+    # and the player's files stay.
+    install_into "$tmp/moved"
+    before=$(snapshot "$tmp/dest")
+    start "$tmp/moved/usr/games/kovrin"
+    quit
+    [ "$(readlink "$run/image")" = "$tmp/moved/usr/share/games/kovrin/image" ] || fail "image/ still points at the old install"
+    [ "$(readlink "$run/sound")" = "$tmp/moved/usr/share/games/kovrin/sound" ] || fail "sound/ still points at the old install"
+    [ "$(word "$run/save/config" 60)" = 70 ] || fail "the player's volume was lost after the update"
+    [ "$(snapshot "$tmp/dest")" = "$before" ] || fail "relinking wrote into the old install"
+    ;;
+
+choices)
+    install_into "$tmp/dest"
+    launcher=$tmp/dest/usr/games/kovrin
+    mkdir "$tmp/home"
+    player "$tmp/home"
+    # Arguments go to the game as they are (any argument: full screen), and
+    # a full screen is not a window to enlarge.
+    start "$launcher" --fullscreen "two words"
+    [ "$(tr '\0' '|' <"/proc/$pid/cmdline")" = "$tmp/dest/usr/lib/games/kovrin/kovrin|--fullscreen|two words|" ] ||
+        fail "arguments not passed on: $(tr '\0' '|' <"/proc/$pid/cmdline")"
+    [ -z "$(game_env SDL12COMPAT_WINDOW_SCALING)" ] || fail "full screen should not ask for an enlarged window"
+    quit
+    # XDG_DATA_HOME moves the player's folder; KOVRIN_SCALE picks the factor.
+    export XDG_DATA_HOME="$tmp/data" KOVRIN_SCALE=3
+    start "$launcher"
+    [ "$(readlink "/proc/$pid/cwd")" = "$tmp/data/kovrin" ] || fail "XDG_DATA_HOME is not used"
+    [ "$(game_env SDL12COMPAT_WINDOW_SCALING)" = 3 ] || fail "KOVRIN_SCALE=3 is not used"
+    quit
+    [ -f "$tmp/data/kovrin/save/config" ] || fail "nothing saved under XDG_DATA_HOME"
+    # A relative XDG_DATA_HOME is not one (the XDG rule): the home is used.
+    export XDG_DATA_HOME=relative
+    unset KOVRIN_SCALE
+    start "$launcher"
+    [ "$(readlink "/proc/$pid/cwd")" = "$HOME/.local/share/kovrin" ] || fail "a relative XDG_DATA_HOME was used"
+    quit
+    unset XDG_DATA_HOME
+    for bad in 0 abc 2x 100 -1; do
+        KOVRIN_SCALE=$bad timeout 20 "$launcher" >"$tmp/out" 2>&1
+        status=$?
+        [ $status -eq 2 ] || fail "KOVRIN_SCALE=$bad gave status $status"
+        grep -q "KOVRIN_SCALE must be a whole number" "$tmp/out" || fail "no clear message for KOVRIN_SCALE=$bad: $(cat "$tmp/out")"
+    done
+    ;;
+
+unwritable_home)
+    install_into "$tmp/dest"
+    launcher=$tmp/dest/usr/games/kovrin
+    before=$(snapshot "$tmp/dest")
+    # A home that is not a folder at all (this fails for root as well).
+    echo "not a folder" >"$tmp/home-file"
+    player "$tmp/home-file"
+    timeout 20 "$launcher" >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    [ $status -ne 0 ] || fail "the launcher succeeded without a folder"
+    [ "$(cat "$tmp/err")" = "kovrin: cannot make your folder $tmp/home-file/.local/share/kovrin: Not a directory" ] ||
+        fail "unclear message: $(cat "$tmp/err")"
+    [ -s "$tmp/out" ] && fail "the game was started"
+
+    # Homes without write rights, tried as a player who has none: root may
+    # write anywhere, so the test takes the rights of user nobody then.
+    as_player() { timeout 20 "$launcher"; }
+    mkdir -p "$tmp/locked" "$tmp/nosave/.local/share/kovrin/save" "$tmp/nosave/.local/share/kovrin/replay/0"
+    if [ "$(id -u)" -eq 0 ]; then
+        as_player() {
+            timeout 20 setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env -- \
+                env HOME="$HOME" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$launcher"
+        }
+        chown -R nobody "$tmp/nosave"
+    fi
+    chmod 555 "$tmp/locked" "$tmp/nosave/.local/share/kovrin/save"
+    for home in locked nosave; do
+        player "$tmp/$home"
+        as_player >"$tmp/out" 2>"$tmp/err"
+        status=$?
+        [ $status -eq 1 ] || fail "home '$home': status $status"
+        case $home in
+        locked) want="kovrin: cannot make your folder $tmp/locked/.local/share/kovrin: Permission denied" ;;
+        nosave) want="kovrin: cannot write in $tmp/nosave/.local/share/kovrin/save: permission denied" ;;
+        esac
+        [ "$(cat "$tmp/err")" = "$want" ] || fail "home '$home': unclear message: $(cat "$tmp/err")"
+    done
+    [ -z "$(ls -A "$tmp/locked")" ] || fail "something was made in the locked home"
+    [ "$(snapshot "$tmp/dest")" = "$before" ] || fail "the launcher wrote into the installed tree"
+    ;;
+
+desktop_entry)
+    install_into "$tmp/dest"
+    prefix=$tmp/dest/usr
+    entry=$prefix/share/applications/kovrin.desktop
+    command -v desktop-file-validate >/dev/null ||
+        fail "desktop-file-validate is missing (scripts/install-deps installs it)"
+    desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+    # What a desktop runs and shows: the installed launcher, by its full path
+    # (the install's prefix is /usr, staged under DESTDIR), and the icons.
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    [ "$program" = /usr/games/kovrin ] && [ -x "$tmp/dest$program" ] ||
+        fail "Exec=$program does not name the installed launcher"
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    for size in 16 24 32 48 64 128 256; do
+        png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png
+        [ -f "$png" ] || fail "no ${size}x$size icon '$icon'"
+        # width and height from the PNG header, big-endian at bytes 16 and 20
+        dims=$(od -An -t u1 -j 16 -N 8 "$png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+        [ "$dims" = "${size}x$size" ] || fail "the ${size}x$size icon is $dims"
+    done
+    ;;
+
+icons)
+    # The committed icons are what the asset generator draws.
+    "$build/tools/kovrin-assetgen" --icons "$tmp/icons" || fail "the generator failed"
+    diff -r "$source/dist/icons" "$tmp/icons" || fail "dist/icons differs from what the generator draws"
+    ;;
+
+*)
+    fail "no such case: $case"
+    ;;
+esac
+echo "$case: passed"

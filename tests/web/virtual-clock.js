@@ -1,0 +1,53 @@
+// virtual-clock.js - put into the page before its own scripts: the page's
+// time (Date, performance.now) stands still and its timers wait until the
+// test moves the clock with __clock.advance(ms), which fires every timer
+// that falls due, in order, each at its own time. The game waits out each
+// frame with a timer, so advancing by 16 ms runs exactly one frame.
+// (Playwright's own clock fires late once real time has passed meanwhile.)
+(() => {
+  const RealDate = Date;
+  const realSetTimeout = window.setTimeout.bind(window);
+  const start = 1000000;
+  let now = start;
+  let nextId = 1;
+  let order = 0;
+  const timers = [];
+
+  class VirtualDate extends RealDate {
+    constructor(...args) {
+      if (args.length === 0) super(now);
+      else super(...args);
+    }
+    static now() { return now; }
+  }
+  window.Date = VirtualDate;
+  performance.now = () => now - start;
+
+  window.setTimeout = (fn, ms = 0, ...args) => {
+    const id = nextId++;
+    timers.push({id, at: now + Math.max(0, Number(ms) || 0), order: order++, fn, args});
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    const i = timers.findIndex((t) => t.id === id);
+    if (i >= 0) timers.splice(i, 1);
+  };
+
+  window.__clock = {
+    advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        timers.sort((a, b) => a.at - b.at || a.order - b.order);
+        if (timers.length === 0 || timers[0].at > end) break;
+        const t = timers.shift();
+        now = t.at;
+        try {
+          if (typeof t.fn === 'function') t.fn(...t.args);
+        } catch (e) {
+          realSetTimeout(() => { throw e; });  // reported as the page's error
+        }
+      }
+      now = end;
+    },
+  };
+})();
