@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sanitizer settings for scripts/test-sanitize and scripts/test-fuzz, sourced
 # from the repository's root. The suppressions need an absolute path: the
 # tests run in folders of their own.
