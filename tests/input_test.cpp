@@ -2,6 +2,8 @@
 // frame pacing with the play-time clock, and the system keys.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 #include "platform/function.h"
@@ -216,6 +218,36 @@ TEST_F(Input, PlayClockCountsSixtyFramesASecondAndStopsAt999Hours) {
     EXPECT_EQ(gameflag[GF_PLAY_FRAMES], 1);
     EXPECT_EQ(gameflag[GF_PLAY_SECONDS], 1);
     EXPECT_EQ(gameflag[GF_PLAY_MINUTES], 0);
+}
+
+TEST_F(Input, PlayClockCountsFromAnyStoredValueWithoutOverflow) {
+    // An edited settings file may hold any count. From 59 up every count
+    // turns over to 0 and carries, as 59 does; the hours only ever grow to
+    // 999 and a larger stored count stays as it is.
+    struct Clock {
+        int frames, seconds, minutes, hours;
+    };
+    struct Case {
+        Clock from, to;
+    } cases[] = {
+        {{INT_MAX, 0, 0, 0}, {0, 1, 0, 0}},     {{59, INT_MAX, 0, 0}, {0, 0, 1, 0}},
+        {{59, 59, INT_MAX, 7}, {0, 0, 0, 8}},   {{59, 59, 59, INT_MAX}, {0, 0, 0, INT_MAX}},
+        {{100, 12, 0, 0}, {0, 13, 0, 0}},       {{INT_MIN, 0, 0, 0}, {INT_MIN + 1, 0, 0, 0}},
+        {{58, 59, 59, 998}, {59, 59, 59, 998}},
+    };
+    Start();
+    for (const Case &c : cases) {
+        gameflag[GF_PLAY_FRAMES] = c.from.frames;
+        gameflag[GF_PLAY_SECONDS] = c.from.seconds;
+        gameflag[GF_PLAY_MINUTES] = c.from.minutes;
+        gameflag[GF_PLAY_HOURS] = c.from.hours;
+        FPSWait();
+        const std::vector<int> got = {gameflag[GF_PLAY_FRAMES], gameflag[GF_PLAY_SECONDS],
+                                      gameflag[GF_PLAY_MINUTES], gameflag[GF_PLAY_HOURS]};
+        EXPECT_EQ(got, (std::vector<int>{c.to.frames, c.to.seconds, c.to.minutes, c.to.hours}))
+            << "from " << c.from.frames << " " << c.from.seconds << " " << c.from.minutes << " "
+            << c.from.hours;
+    }
 }
 
 TEST_F(Input, VolumeKeysStepByTenWithinTheScale) {

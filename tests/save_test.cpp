@@ -214,14 +214,54 @@ TEST_F(SaveRecordTest, LoadFillsOnlyTheFilesLengthUpTo4096Bytes) {
     }
 }
 
-TEST_F(SaveRecordTest, EmptyConfigIsLoadedAsIsWithKeysAndVolumeZero) {
+TEST_F(SaveRecordTest, ShortOrEmptyConfigKeepsTheDefaultsForWhatItLacks) {
+    // A power cut during a save on a memory card can leave an empty or
+    // cut-off file. It must not turn into a silent game with every key on Up
+    // and a best value no play can beat: the words it holds are taken, the
+    // rest stay at their defaults, and a word cut in the middle counts as
+    // missing.
+    const Words defaults = Defaults(kHandheld, true);
+    Words edited = Defaults(!kHandheld, false);  // the other program's keys
+    edited[GF_VOLUME] = 70;
+    edited[GF_SCREEN_ZOOM] = 2;
+    const std::string image = Image(edited);
+    auto withHead = [&](int words) {
+        Words w = defaults;
+        std::copy(edited.begin(), edited.begin() + words, w.begin());
+        w[GF_RESERVED_121] = 50;
+        w[GF_ENDING_OPEN] = 1;
+        return w;
+    };
+    Words longer = Pattern(41);
+    longer[GF_RESERVED_121] = 50;
+    longer[GF_ENDING_OPEN] = 1;
+    struct Case {
+        const char *name;
+        std::string file;
+        Words expected;
+    };
+    const Case cases[] = {
+        {"empty", "", defaults},
+        {"three bytes", std::string("\x05\x00\x00", 3), defaults},
+        {"keys only", image.substr(0, 48), withHead(12)},
+        {"up to the volume and half the zoom", image.substr(0, 4 * 61 + 2), withHead(61)},
+        {"all but the last byte", image.substr(0, 4095), withHead(1023)},
+        {"too long", Image(longer) + std::string(900, '\x7f'), longer},
+    };
     MakeDir("save");
-    WriteFile("save/config", "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("save/config", c.file);
+        SetGameflag(Pattern(99));
+        main_init_config();
+        EXPECT_EQ(Gameflag(), c.expected);
+    }
+    // A folder in the file's place reads as empty.
+    std::filesystem::remove("save/config");
+    MakeDir("save/config");
+    SetGameflag(Pattern(99));
     main_init_config();
-    Words expected(GAMEFLAG_MAX, 0);
-    expected[GF_RESERVED_121] = 50;
-    expected[GF_ENDING_OPEN] = 1;
-    EXPECT_EQ(Gameflag(), expected);
+    EXPECT_EQ(Gameflag(), defaults);
 }
 
 TEST_F(SaveRecordTest, MissingFileLoadsNothing) {

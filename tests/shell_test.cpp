@@ -124,3 +124,31 @@ TEST(Shell, NoVideoModeMeansItsMessageAndStatusOne) {
     EXPECT_EQ(err, "Couldn't set video mode: no screen for this test\n");
     EXPECT_FALSE(FileExists("save/config")) << "nothing ran, nothing saved";
 }
+
+TEST(Shell, FreshScreenIsBlackBeforeTheFirstPalette) {
+    // Giving the screen its palette makes the library convert every pixel,
+    // so none may be left as the allocator handed it out.
+    TempRunDir dir(true);
+    ScriptReset();
+    ScriptDirtyFreshScreen(true);
+    ASSERT_EQ(OpenScreen(1), 0);
+    ScriptDirtyFreshScreen(false);
+    int dirty = 0;
+    for (int y = 0; y < SCREEN_H; y++)
+        for (int x = 0; x < SCREEN_W; x++) dirty += ScreenPixel(x, y) != 0;
+    EXPECT_EQ(dirty, 0) << "pixels of the fresh screen left as they were";
+    // The palette of the run tree is in place all the same.
+    SDL_Surface *palette = SDL_LoadBMP("image/color.bmp");
+    ASSERT_NE(palette, nullptr);
+    int differ = 0;
+    for (int i = 0; i < 256; i++) {
+        const SDL_Color want = palette->format->palette->colors[i];
+        const SDL_Color got = g_screen->format->palette->colors[i];
+        differ += got.r != want.r || got.g != want.g || got.b != want.b;
+    }
+    EXPECT_EQ(differ, 0) << "palette entries unlike the run tree's";
+    SDL_FreeSurface(palette);
+    ReleaseAllBitmaps();
+    SDL_Quit();
+    g_screen = nullptr;
+}

@@ -429,6 +429,31 @@ TEST_F(SoundTest, SetVolumeReachesMusicAndEveryEffect) {
     }
 }
 
+TEST_F(SoundTest, VolumesBeyondTheScaleAreHeldToIt) {
+    // Only an edited settings file holds such volumes; the mixer takes 0 to
+    // 128, and the percentage arithmetic must not overflow on the way.
+    const struct {
+        int volume, heard;
+    } cases[] = {{INT_MAX, 128}, {21474837, 128}, {129, 128}, {-1, 0}, {INT_MIN, 0}, {128, 128}, {0, 0}};
+    OpenAndLoadAll();
+    Mix_Chunk *hit = ChunkOf(SE_HIT);
+    ASSERT_NE(hit, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.volume);
+        Set_Volume(50);
+        soundPlayBgm(BGM_TITLE);
+        ASSERT_EQ(Mix_VolumeMusic(-1), 50);
+
+        Set_Volume(c.volume);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.heard);
+        EXPECT_EQ(Mix_VolumeChunk(hit, -1), c.heard);
+        soundPlayBgm(BGM_03);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.heard);
+        soundPlaySe(SE_HIT);
+        EXPECT_EQ(Mix_VolumeChunk(hit, -1), c.heard);
+    }
+}
+
 TEST_F(SoundTest, VolumeKeysStepTheMixerDownAndUp) {
     // The volume buttons: 17 down and 16 up on the handheld, joystick
     // buttons 6 and 7 on the desktop.

@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+
 #include "platform/variant.h"
 
 namespace {
@@ -24,6 +26,11 @@ Mix_Chunk *chunk[SOUND_SLOT_MAX];
 int chunkChannel[SOUND_CHANNEL_MAX] = {-1, -1, -1, -1, -1, -1, -1, -1};  // slot last started, -1 free
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < SOUND_SLOT_MAX; }
+
+// The mixer's scale is 0 to 128. A volume from an edited settings file may
+// lie far outside it; held to the scale, the percentage arithmetic below
+// cannot overflow.
+int MixerVolume(int volume) { return std::clamp(volume, 0, MIX_MAX_VOLUME); }
 
 // True while the mixer holds the device open. Halting channels is only
 // asked of an open mixer.
@@ -110,10 +117,10 @@ void soundStopSeAll() {
     if (MixerOpen()) Mix_HaltChannel(-1);
 }
 
-void soundSetVolumeBgm(int volume) { play_bgmvol = volume; }
+void soundSetVolumeBgm(int volume) { play_bgmvol = MixerVolume(volume); }
 
 void soundSetVolumeAll(int volume) {
-    play_sevol = volume * master_vol / 100;
+    play_sevol = MixerVolume(volume) * master_vol / 100;
     for (int i = 0; i < SOUND_SLOT_MAX; i++) {
         if (chunk[i] != nullptr) Mix_VolumeChunk(chunk[i], play_sevol);
     }

@@ -175,5 +175,5 @@ void PackWords(const int *words, int count, unsigned char *bytes);
 // The number after "key=" on the first line of the text file that mentions
 // key; 0 when there is none.
 int GetConfig(const char *path, const char *key);
-// Loads "save/config" or its defaults, forces two fields, reads debug.txt.
+// Loads "save/config" over the defaults, forces two fields, reads debug.txt.
 void main_init_config();

@@ -53,7 +53,8 @@ void FoldHandheldInput(const PadSample &in, int press[KEY_CODE_MAX]) {
 
 static bool KeyHeld(SDLKey k) { return keys != nullptr && keys[k] == 1; }
 
-static PadSample SampleDesktop() {
+// Each program calls only its own sampler.
+[[maybe_unused]] static PadSample SampleDesktop() {
     PadSample in = {};
     keys = SysGetKeyState();
     int ax = 0, ay = 0;
@@ -75,7 +76,7 @@ static PadSample SampleDesktop() {
     return in;
 }
 
-static PadSample SampleHandheld() {
+[[maybe_unused]] static PadSample SampleHandheld() {
     PadSample in = {};
     if (joys != nullptr) {
         for (int b = 0; b <= 18; b++) in.button[b] = SysJoystickButton(joys, b) != 0;
@@ -136,13 +137,22 @@ void FunctionInit() {
     soundInitBuffer();
 }
 
+// Counts one up; from 59 on (an edited file may hold anything, up to
+// INT_MAX) it turns over to 0 and carries. Compared before the step, so the
+// count never overflows.
+static bool CountSixty(int &count) {
+    if (count < 59) {
+        count++;
+        return false;
+    }
+    count = 0;
+    return true;
+}
+
 static void AdvancePlayClock() {
-    if (++gameflag[GF_PLAY_FRAMES] < 60) return;
-    gameflag[GF_PLAY_FRAMES] = 0;
-    if (++gameflag[GF_PLAY_SECONDS] < 60) return;
-    gameflag[GF_PLAY_SECONDS] = 0;
-    if (++gameflag[GF_PLAY_MINUTES] < 60) return;
-    gameflag[GF_PLAY_MINUTES] = 0;
+    if (!CountSixty(gameflag[GF_PLAY_FRAMES])) return;
+    if (!CountSixty(gameflag[GF_PLAY_SECONDS])) return;
+    if (!CountSixty(gameflag[GF_PLAY_MINUTES])) return;
     if (gameflag[GF_PLAY_HOURS] < kMaxPlayHours) gameflag[GF_PLAY_HOURS]++;
 }
 

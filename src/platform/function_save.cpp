@@ -72,26 +72,41 @@ int SaveRecord(const char *path, const int *record) {
     return WriteFileAtomic(path, bytes, sizeof bytes);
 }
 
-// The record a first start begins with, after ResetGameFlag.
-void StoreDefaults() {
-    for (int i = 0; i < 12; ++i) gameflag[GF_KEY_UP + i] = kDefaultKeys[i];
-    gameflag[GF_VOLUME] = 128;
-    gameflag[GF_NEW_GAME] = 1;
-    gameflag[GF_STAGE_OVER] = 1;
-    gameflag[GF_ENDING_OPEN] = 0;
-    gameflag[GF_RESERVED_111] = 59;
-    gameflag[GF_RESERVED_112] = 59;
-    gameflag[GF_RESERVED_113] = 99;
-    gameflag[GF_STAGE_NO] = 1;
-    gameflag[GF_RESERVED_121] = 1;
-    gameflag[GF_RESUME_STAGE] = -1;
-    gameflag[GF_RESERVED_TIME] = 1595959;  // 59:59:59
-    gameflag[GF_RESERVED_COUNT] = 999;
+// The record a first start begins with: every word zero but those listed.
+void StoreDefaults(int *record) {
+    std::memset(record, 0, kRecordBytes);
+    for (int i = 0; i < 12; ++i) record[GF_KEY_UP + i] = kDefaultKeys[i];
+    record[GF_VOLUME] = 128;
+    record[GF_NEW_GAME] = 1;
+    record[GF_STAGE_OVER] = 1;
+    record[GF_ENDING_OPEN] = 0;
+    record[GF_RESERVED_111] = 59;
+    record[GF_RESERVED_112] = 59;
+    record[GF_RESERVED_113] = 99;
+    record[GF_STAGE_NO] = 1;
+    record[GF_RESERVED_121] = 1;
+    record[GF_RESUME_STAGE] = -1;
+    record[GF_RESERVED_TIME] = 1595959;  // 59:59:59
+    record[GF_RESERVED_COUNT] = 999;
     for (int i = 0; i < 100; ++i) {
-        gameflag[GF_BEST_TIME + i] = 1105959;  // 10:59:59
-        gameflag[GF_BEST_VALUE + i] = 99;
-        gameflag[GF_STAGE_MARK + i] = 0;
+        record[GF_BEST_TIME + i] = 1105959;  // 10:59:59
+        record[GF_BEST_VALUE + i] = 99;
+        record[GF_STAGE_MARK + i] = 0;
     }
+}
+
+// Lays up to 4096 bytes of the file over the record and tells how many it
+// had. 0, or -1 when the file cannot be opened (the record is untouched).
+int ReadRecord(const char *path, int *record, size_t *length) {
+    *length = 0;
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) return -1;
+    unsigned char bytes[kRecordBytes];
+    *length = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    UnpackBytes(bytes, static_cast<int>(*length), record);
+    SyncFiles();
+    return 0;
 }
 
 }  // namespace
@@ -101,14 +116,8 @@ void ResetGameFlag() { std::memset(gameflag, 0, sizeof gameflag); }
 void ResetGameFlag2() { std::memset(gameflag2, 0, sizeof gameflag2); }
 
 int LoadGameFlag(const char *path) {
-    FILE *file = std::fopen(path, "rb");
-    if (file == nullptr) return -1;
-    unsigned char bytes[kRecordBytes];
-    size_t n = std::fread(bytes, 1, sizeof bytes, file);
-    std::fclose(file);
-    UnpackBytes(bytes, static_cast<int>(n), gameflag);
-    SyncFiles();
-    return 0;
+    size_t length = 0;
+    return ReadRecord(path, gameflag, &length);
 }
 
 void PackWords(const int *words, int count, unsigned char *bytes) {
@@ -152,11 +161,20 @@ int GetConfig(const char *path, const char *key) {
     return result;
 }
 
+// The file is laid over the defaults, not over zeros. A whole record loads
+// exactly as it was written; an empty or cut-off one (a power cut on a
+// memory card can leave one) keeps the defaults for the words it lacks, so
+// the game stays playable and the next save mends the file. Zeros there
+// would mean silence, every direction and the action key folded onto Up and
+// a best value no play can beat, saved back for good. A word cut in the
+// middle counts as missing.
 void main_init_config() {
-    if (LoadGameFlag("save/config") != 0) {
-        ResetGameFlag();
-        StoreDefaults();
-    }
+    static int defaults[GAMEFLAG_MAX];
+    StoreDefaults(defaults);
+    std::memcpy(gameflag, defaults, sizeof gameflag);
+    size_t length = 0;
+    if (ReadRecord("save/config", gameflag, &length) == 0 && length % 4 != 0)
+        gameflag[length / 4] = defaults[length / 4];
     gameflag[GF_RESERVED_121] = 50;
     gameflag[GF_ENDING_OPEN] = 1;
     g_DebugDisp = GetConfig("debug.txt", "DebugDisp");

@@ -29,6 +29,9 @@ int OpenScreen(int argc) {
     // tells why the screen failed.
     char videoError[256] = "";
     if (g_screen == nullptr) snprintf(videoError, sizeof videoError, "%s", SDL_GetError());
+    // A fresh screen holds whatever memory it was given; a new palette makes
+    // the library convert every pixel of it, so they must have a value.
+    if (g_screen != nullptr) SDL_FillRect(g_screen, nullptr, 0);
     LoadBitmap("image/color.bmp", kPaletteSlot, 0);
     SetGscreenPalette(kPaletteSlot);
     if (g_screen == nullptr) {

@@ -60,6 +60,9 @@ int ScriptExecMenuCount();
 // With fail set, the next SDL_SetVideoMode calls fail as if no screen
 // could be opened.
 void ScriptFailVideoMode(bool fail);
+// With dirty set, every new screen comes with its pixels set to 0xA5, as
+// memory left over from before would leave them.
+void ScriptDirtyFreshScreen(bool dirty);
 
 // --- screen
 // Palette index at (x, y) of the screen as last presented.

@@ -64,6 +64,7 @@ void ScriptReset() {
     g_syncs = 0;
     g_execs = 0;
     ScriptFailVideoMode(false);
+    ScriptDirtyFreshScreen(false);
     g_failAfter = -1;
     g_killAfter = -1;
 }
