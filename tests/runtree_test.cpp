@@ -88,7 +88,7 @@ enum Breakage { kRemoved, kEmptied, kGarbage };
 const char *const kBreakageName[] = {"removed", "emptied", "garbage"};
 
 void Break(const std::string &path, Breakage how) {
-    const size_t size = fs::file_size(path);
+    const auto size = static_cast<size_t>(fs::file_size(path));
     fs::remove(path);
     if (how == kEmptied) WriteFile(path, "");
     if (how == kGarbage) WriteFile(path, Garbage(size));
