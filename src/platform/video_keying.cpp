@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+#include "platform/blit_clip.h"
 #include "platform/function.h"
 
 namespace {
@@ -174,40 +175,10 @@ void DrawSlotPicture(int slot, SDL_Surface *picture, SDL_Rect *src, SDL_Rect *ds
         SDL_BlitSurface(picture, src, g_screen, dst);
         return;
     }
-    // Clipped as SDL_BlitSurface clips: to the picture, then to the screen's
-    // clip rectangle.
-    int sx = src->x, sy = src->y, w = src->w, h = src->h;
-    int dx = dst->x, dy = dst->y;
-    if (sx < 0) {
-        w += sx;
-        dx -= sx;
-        sx = 0;
-    }
-    if (w > picture->w - sx) w = picture->w - sx;
-    if (sy < 0) {
-        h += sy;
-        dy -= sy;
-        sy = 0;
-    }
-    if (h > picture->h - sy) h = picture->h - sy;
+    BlitSpan span = {src->x, src->y, dst->x, dst->y, src->w, src->h};
     const SDL_Rect &clip = g_screen->clip_rect;
-    int cut = clip.x - dx;
-    if (cut > 0) {
-        w -= cut;
-        dx += cut;
-        sx += cut;
-    }
-    cut = dx + w - clip.x - clip.w;
-    if (cut > 0) w -= cut;
-    cut = clip.y - dy;
-    if (cut > 0) {
-        h -= cut;
-        dy += cut;
-        sy += cut;
-    }
-    cut = dy + h - clip.y - clip.h;
-    if (cut > 0) h -= cut;
-    if (w <= 0 || h <= 0) return;
+    if (!ClipBlit(span, picture->w, picture->h, clip.x, clip.y, clip.w, clip.h)) return;
+    const int sx = span.sx, sy = span.sy, dx = span.dx, dy = span.dy, w = span.w, h = span.h;
 
     const Uint32 *table = &g_pool[g_tables[slot].first];
     const int left = sx, right = sx + w;

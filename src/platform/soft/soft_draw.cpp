@@ -1,6 +1,8 @@
 // soft_draw.cpp - 8-bit pictures in our own memory (see soft_draw.h).
 #include "platform/soft/soft_draw.h"
 
+#include "platform/blit_clip.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,34 +149,9 @@ bool SoftPaletteMap(const SoftColor *from, int fromCount, const SoftColor *to, i
 void SoftBlit(const SoftPicture &src, int sx, int sy, int w, int h, const SoftTarget &dst, int dx, int dy,
               const uint8_t *map) {
     if (src.pixels == nullptr || dst.pixels == nullptr) return;
-    // Clip to the source picture; a part cut off on the left or top moves
-    // the destination along with it.
-    if (sx < 0) {
-        w += sx;
-        dx -= sx;
-        sx = 0;
-    }
-    if (w > src.w - sx) w = src.w - sx;
-    if (sy < 0) {
-        h += sy;
-        dy -= sy;
-        sy = 0;
-    }
-    if (h > src.h - sy) h = src.h - sy;
-    // Clip to the destination.
-    if (dx < 0) {
-        w += dx;
-        sx -= dx;
-        dx = 0;
-    }
-    if (w > dst.w - dx) w = dst.w - dx;
-    if (dy < 0) {
-        h += dy;
-        sy -= dy;
-        dy = 0;
-    }
-    if (h > dst.h - dy) h = dst.h - dy;
-    if (w <= 0 || h <= 0) return;
+    BlitSpan b = {sx, sy, dx, dy, w, h};
+    if (!ClipBlit(b, src.w, src.h, 0, 0, dst.w, dst.h)) return;
+    sx = b.sx, sy = b.sy, dx = b.dx, dy = b.dy, w = b.w, h = b.h;
 
     for (int row = 0; row < h; row++) {
         const uint8_t *in = src.pixels + static_cast<size_t>(sy + row) * src.w + sx;
