@@ -20,7 +20,7 @@ endif()
 
 include(GNUInstallDirs)
 
-set(KOVRIN_VERSION 1.0.0)
+set(KOVRIN_VERSION ${PROJECT_VERSION})
 set(KOVRIN_MAINTAINER "kovrin developers <kovrin@example.org>" CACHE STRING
   "Maintainer named in the Debian package")
 set(KOVRIN_INSTALL_GAMESDIR "games" CACHE STRING "Where the kovrin launcher goes")
