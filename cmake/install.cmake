@@ -51,6 +51,11 @@ set(KOVRIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 add_executable(kovrin-window-scale ${KOVRIN_DIST_DIR}/window_scale_main.cpp)
 target_link_libraries(kovrin-window-scale PRIVATE PkgConfig::SDL)
 
+# The dates in the manual page and the changelog: SOURCE_DATE_EPOCH when it
+# is set (scripts/release sets the commit's), otherwise today.
+string(TIMESTAMP KOVRIN_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP KOVRIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
 configure_file(${KOVRIN_DIST_DIR}/kovrin.in ${KOVRIN_DIST_OUT}/kovrin @ONLY)
 configure_file(${KOVRIN_DIST_DIR}/kovrin.6.in ${KOVRIN_DIST_OUT}/kovrin.6 @ONLY)
 configure_file(${KOVRIN_DIST_DIR}/changelog ${KOVRIN_DIST_OUT}/changelog @ONLY)
