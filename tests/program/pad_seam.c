@@ -8,9 +8,10 @@
  * is noted, and the hand-over to the console's menu at exit (execl) is noted
  * and refused, so nothing else is ever started.
  *
- * Frames are counted by the events the program polls, once at the end of
- * every frame: frame k is the one drawn, sampled and presented after k
- * polls, and the buttons scripted for frame k are what it samples then.
+ * Frames are counted by the program's polls of its events, which empty
+ * SDL's queue once at the end of every frame: frame k is the one drawn,
+ * sampled and presented after k of them, and the buttons scripted for
+ * frame k are what it samples then.
  *
  * Environment:
  *   KOVRIN_PAD_SCRIPT  items "FRAME:B,B" or "FIRST-LAST:B,B" (buttons held
@@ -204,17 +205,26 @@ int SDL_Flip(SDL_Surface *screen) {
     return realFlip(screen);
 }
 
+/* The game empties SDL's queue once a frame: a poll after one that found
+ * the queue empty starts the next frame. */
 int SDL_PollEvent(SDL_Event *event) {
     static int (*realPoll)(SDL_Event *);
+    static int queueEmptied = 1;
+    static long quitSent = -1;
     if (realPoll == NULL) realPoll = (int (*)(SDL_Event *))Real("SDL_PollEvent");
     Load();
-    frame++;
-    if (quitFrame >= 0 && frame >= quitFrame && event != NULL) {
+    if (queueEmptied) frame++;
+    /* The window closed: one quit request in each frame's queue. */
+    if (quitFrame >= 0 && frame >= quitFrame && quitSent != frame && event != NULL) {
+        quitSent = frame;
         memset(event, 0, sizeof *event);
         event->type = SDL_QUIT;
+        queueEmptied = 0;
         return 1;
     }
-    return realPoll(event);
+    int taken = realPoll(event);
+    queueEmptied = !taken;
+    return taken;
 }
 
 int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {

@@ -26,7 +26,8 @@ int SoftReadBmp(const uint8_t *data, size_t size, SoftPicture *pic) {
     if (size < 26 || data[0] != 'B' || data[1] != 'M') return -1;
     const uint32_t pixelOffset = Le32(data + 10);
     const uint32_t headerSize = Le32(data + 14);
-    long width, height;
+    // 64 bits whatever long is: a height of INT32_MIN must turn positive.
+    int64_t width, height;
     uint32_t bits, compression = 0, colorsUsed = 0;
     size_t entryBytes;       // bytes per palette entry in the file
     if (headerSize == 12) {  // the old OS/2 header: 16-bit sizes, 3-byte colours
@@ -56,8 +57,11 @@ int SoftReadBmp(const uint8_t *data, size_t size, SoftPicture *pic) {
     const uint32_t depthColors = 1u << bits;
     const bool fullPalette = colorsUsed == 0;
     if (colorsUsed == 0 || colorsUsed > SOFT_PALETTE_SIZE) colorsUsed = depthColors;
+    // Compared with what is left rather than summed: 14 + a header size near
+    // 4 GB wraps to a small offset where size_t has 32 bits.
+    if (headerSize > size - 14) return -1;
     const size_t paletteAt = 14 + static_cast<size_t>(headerSize);
-    if (paletteAt > size || (size - paletteAt) / entryBytes < colorsUsed) return -1;
+    if ((size - paletteAt) / entryBytes < colorsUsed) return -1;
 
     const size_t rowBytes = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
     if (pixelOffset > size || (size - pixelOffset) / rowBytes < static_cast<size_t>(height)) return -1;
