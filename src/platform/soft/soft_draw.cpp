@@ -73,19 +73,21 @@ int SoftReadBmp(const uint8_t *data, size_t size, SoftPicture *pic) {
     }
     pic->colors = fullPalette ? SOFT_PALETTE_SIZE : static_cast<int>(colorsUsed);
 
-    pic->pixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(width) * height));
+    const int w = static_cast<int>(width), h = static_cast<int>(height);  // both within kMaxSide
+    pic->pixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h)));
     if (pic->pixels == nullptr) {
         *pic = SoftPicture{};
         return -1;
     }
-    pic->w = static_cast<int>(width);
-    pic->h = static_cast<int>(height);
+    pic->w = w;
+    pic->h = h;
 
     const uint32_t mask = depthColors - 1;
-    for (long row = 0; row < height; row++) {
+    for (long row = 0; row < h; row++) {
         const uint8_t *in = data + pixelOffset + static_cast<size_t>(row) * rowBytes;
-        uint8_t *out = pic->pixels + static_cast<size_t>(topDown ? row : height - 1 - row) * width;
-        for (long x = 0; x < width; x++) {
+        uint8_t *out =
+            pic->pixels + static_cast<size_t>(topDown ? row : h - 1 - row) * static_cast<size_t>(w);
+        for (long x = 0; x < w; x++) {
             const long bit = x * bits;
             const uint32_t v = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
             // A pixel naming a colour the palette lacks makes the file unreadable.
