@@ -4,11 +4,13 @@
 // keyboard array, which its headers index by their own key numbers (the
 // numbers function_input.cpp is compiled with here); polling pumps every
 // browser event first, as SDL does on the desktop, and tells the page how
-// far the game has got; and every save is handed on to the page's storage
-// once it is written (library_kovrin.js).
+// far the game has got; it looks for a gamepad each frame while none is open
+// (sys_web_pad.cpp); and every save is handed on to the page's storage
+// once it is complete (library_kovrin.js).
 #include <emscripten.h>
 
 #include "platform/sys.h"
+#include "platform/web/sys_web_pad.h"
 
 extern "C" {
 // library_kovrin.js
@@ -41,6 +43,7 @@ int SysPollEvent(SDL_Event *event) {
         emscripten_sleep(0);
         lastYield = emscripten_get_now();
     }
+    WebPadFrame();
     SDL_PumpEvents();
     const int taken = SDL_PollEvent(event);
     kovrin_web_frame(++polls);
