@@ -241,7 +241,7 @@ const storedFile = (page, file) => page.evaluate((f) => new Promise((resolve, re
 }), file);
 
 module.exports = {
-  PAGE_DIR, EXPECTED, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
+  PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
   play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile,
