@@ -1,6 +1,6 @@
 // sys_web.cpp - the seam of sys.h in the browser, on emscripten's SDL.
 //
-// Differences from sys_sdl.cpp: the key state comes from the emulation's
+// Differences from posix/sys_posix.cpp: the key state comes from the emulation's
 // keyboard array, which its headers index by their own key numbers (the
 // numbers function_input.cpp is compiled with here); polling pumps every
 // browser event first, as SDL does on the desktop, and tells the page how
@@ -8,6 +8,9 @@
 // (sys_web_pad.cpp); and every save is handed on to the page's storage
 // once it is complete (library_kovrin.js).
 #include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/sys.h"
 #include "platform/web/sys_web_pad.h"
@@ -52,12 +55,16 @@ int SysPollEvent(SDL_Event *event) {
 
 Uint8 *SysGetKeyState() { return const_cast<Uint8 *>(SDL_GetKeyboardState(nullptr)); }
 
-size_t SysWrite(const void *data, size_t size, FILE *file) {
-    const size_t written = fwrite(data, 1, size, file);
-    // The storage copies the files after the game's next hand-back to the
-    // browser, by which time the file has its final name.
+size_t SysWrite(const void *data, size_t size, FILE *file) { return fwrite(data, 1, size, file); }
+
+int SysFlushFile(FILE *file) { return fflush(file) == 0 && fsync(fileno(file)) == 0 ? 0 : -1; }
+
+// A save is complete once it has its final name: the page copies it to the
+// browser's storage at once, before the game goes on.
+int SysReplaceFile(const char *from, const char *to) {
+    const int result = rename(from, to) == 0 ? 0 : -1;
     kovrin_web_persist();
-    return written;
+    return result;
 }
 
 void SysSync() { kovrin_web_persist(); }
