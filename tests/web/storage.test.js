@@ -7,8 +7,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const path = require('node:path');
 const {
-  words, playFrames, startBrowser, prepare, openGame, waitForMessage, waitForStart, advance, clickAndPlay,
+  words, playFrames, startBrowser, prepare, openGame, waitForMessage, waitForStart, runTo, advance, clickAndPlay,
   waitForEnd, readFile, storedFile,
 } = require('./helpers.js');
 
@@ -171,20 +172,35 @@ for (const c of [
 
 test('a save completed just before the tab closes is kept', async () => {
   const context = await env.browser.newContext();
-  let page = await openGame(context, env.base);
-  await clickAndPlay(page, SHORT(100).slice(0, 4), undefined, false);
-  // The new game writes its resume files in its first frame: the tab
-  // closes as soon as that frame is done.
-  let saved = null;
-  for (let i = 0; i < 20 && !saved; i++) {
-    await advance(page, 16);
-    saved = await readFile(page, '/save/work.sav');
-  }
-  assert.ok(saved, 'the new game wrote no resume file');
-  await page.close();
+  await context.addInitScript({path: path.join(__dirname, 'virtual-clock.js')});
+  // A tab opened by another, so that it may close itself.
+  const opener = await context.newPage();
+  const [page] = await Promise.all([context.waitForEvent('page'), opener.evaluate((url) => { window.open(url); }, env.base)]);
+  await waitForStart(page);
+  await clickAndPlay(page, SHORT(100).slice(0, 2), undefined, false);
+  // The tab closes itself in the frame that writes the new game's resume
+  // files, before the game waits again.
+  await page.evaluate(() => {
+    let frames = Module.kovrinFrames;
+    Object.defineProperty(Module, 'kovrinFrames', {
+      configurable: true,
+      get: () => frames,
+      set(n) {
+        frames = n;
+        if (FS.analyzePath('/save/work.sav').exists) window.close();
+      },
+    });
+  });
+  const closed = new Promise((resolve) => page.once('close', resolve));
+  await runTo(page, 59, false);
+  await page.keyboard.down('z');
+  for (let i = 0; i < 100 && !page.isClosed(); i++) await advance(page, 16).catch(() => {});
+  await closed;
 
-  page = await openGame(context, env.base);
-  assert.deepStrictEqual(await storedFile(page, '/save/work.sav'), saved);
-  assert.deepStrictEqual(await readFile(page, '/save/work.sav'), saved);
+  const again = await openGame(context, env.base);
+  const stored = await storedFile(again, '/save/work.sav');
+  assert.ok(stored, 'the save made just before the tab closed was lost');
+  assert.strictEqual(stored.length, 4096);
+  assert.deepStrictEqual(await readFile(again, '/save/work.sav'), stored);
   await context.close();
 });
