@@ -55,12 +55,13 @@ Module['preRun'].push(function () {
     // The run tree has replay/0; the game never makes folders itself.
     if (!FS.analyzePath('/replay/0').exists) FS.mkdir('/replay/0');
     news('read');
-    if (storage.state === 'off') news('refused');
+    if (storage.state === 'off' && !storage.declined) news('refused');
     removeRunDependency('kovrin-storage');
   }
   Module['kovrinPlayWithoutSaves'] = function () {
     if (started) return;
     storage.state = 'off';
+    storage.declined = true;
     start('off');
   };
 
@@ -84,12 +85,18 @@ Module['preRun'].push(function () {
     var left = FOLDERS.length;
     var entries = [];
     var failed = null;
-    function done(error) {
+    function doneAll(error) {
       failed = failed || error;
       if (--left === 0) then(failed, entries);
     }
     FOLDERS.forEach(function (folder) {
       var request;
+      var answered = false;
+      var done = function (error) {
+        if (answered) return;
+        answered = true;
+        doneAll(error);
+      };
       try {
         request = indexedDB.open(folder, DB_VERSION);
       } catch (error) {
