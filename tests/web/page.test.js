@@ -12,6 +12,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
 const {
   W, H, BEST_VALUE_STAGE_1, readScript, expectedFile, words, playFrames, startBrowser, openGame,
   waitForStart, assertSameFrame, score, heard, clickAndPlay, waitForEnd, readFile,
@@ -32,12 +34,16 @@ test('the page shows the desktop frames, scores a hit and keeps the record over 
     const c = getComputedStyle(document.getElementById('screen'));
     return {w: parseFloat(c.width), h: parseFloat(c.height), rendering: c.imageRendering,
             controls: document.getElementById('controls').innerText,
-            pad: getComputedStyle(document.getElementById('dpad')).display};
+            pad: getComputedStyle(document.getElementById('dpad')).display,
+            footer: document.querySelector('footer').textContent};
   });
   assert.ok(look.w >= W && look.w % W === 0 && look.h === (look.w / W) * H, `canvas shown at ${look.w}x${look.h}`);
   assert.strictEqual(look.rendering, 'pixelated');
   assert.match(look.controls, /swing/);
   assert.strictEqual(look.pad, 'none');
+  // The footer: the version of the top CMakeLists.txt's project().
+  const cmake = fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8');
+  assert.strictEqual(look.footer, `kovrin ${cmake.match(/project\(kovrin VERSION (\S+)/)[1]}`);
 
   const shots = await clickAndPlay(page, steps);
   for (const name of ['logo', 'title', 'cue', 'hit', 'back']) assertSameFrame(shots[name], name);

@@ -137,6 +137,16 @@ test('the on-screen cross and B do what the arrow keys and X do; fingers press t
   assert.deepStrictEqual((await down()).sort(), ['a', 'right']);
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: [right]});
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+
+  // A real key hides the on-screen controls and shows the keyboard legend;
+  // the next touch brings them back.
+  const shown = () => page.evaluate(() => [
+    getComputedStyle(document.getElementById('dpad')).display,
+    getComputedStyle(document.getElementById('controls')).display]);
+  await page.keyboard.press('Shift');
+  assert.deepStrictEqual(await shown(), ['none', 'block']);
+  await page.touchscreen.tap(5, 5);
+  assert.deepStrictEqual(await shown(), ['block', 'none']);
   assert.deepStrictEqual(page.errors, []);
   await context.close();
 });
