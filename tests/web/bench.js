@@ -132,17 +132,6 @@ async function measure(browser, base, rate, seconds) {
   await cdp.send('Profiler.start');
   await sleep(seconds.profile * 1000);
   const {profile} = await cdp.send('Profiler.stop');
-  if (process.env.BENCH_DEBUG) {
-    await page.screenshot({path: `/tmp/webpace-${rate}.png`});
-    const self = new Map();
-    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-    for (let i = 0; i < profile.samples.length; i++) {
-      const cf = byId.get(profile.samples[i]).callFrame;
-      const k = cf.functionName + ' ' + cf.url.slice(-20);
-      self.set(k, (self.get(k) || 0) + profile.timeDeltas[i] / 1000);
-    }
-    console.log(rate, [...self].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${v.toFixed(0)} ${k}`).join('\n'));
-  }
   const profiled = (await framesDone(page)) - before;
   await context.close();
   if (errors.length) throw new Error(`bench-web: the page failed at ${rate}x: ${errors.join('; ')}`);
