@@ -148,6 +148,8 @@ void SysJoystickClose(SDL_Joystick *) {}
 Sint16 SysJoystickAxis(SDL_Joystick *, int) { return 0; }
 Uint8 SysJoystickButton(SDL_Joystick *, int) { return 0; }
 size_t SysWrite(const void *data, size_t size, FILE *file) { return fwrite(data, 1, size, file); }
+int SysFlushFile(FILE *file) { return fflush(file) == 0 ? 0 : -1; }
+int SysReplaceFile(const char *from, const char *to) { return rename(from, to) == 0 ? 0 : -1; }
 void SysSync() {}
 void SysExecMenu() {}
 

@@ -15,8 +15,7 @@ kovrin_drawing_sources(drawing soft)
 add_library(kovrin_game STATIC ${GAME_SOURCES} ${drawing})
 target_include_directories(kovrin_game PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
-add_executable(kovrin src/shell/main.cpp ${WEB_SOURCE_DIR}/sys_web.cpp
-  src/platform/sys_joystick.cpp)
+add_executable(kovrin src/shell/main.cpp ${KOVRIN_MACHINE_SOURCES})
 target_link_libraries(kovrin PRIVATE kovrin_game)
 set_target_properties(kovrin PROPERTIES SUFFIX ".js")
 

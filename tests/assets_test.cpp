@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/variant.h"
+#include "support/run_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -28,21 +29,8 @@ struct Rect {
     int x, y, w, h;
 };
 
-const char *const kPictures[] = {
-    "image/color.bmp",
-    "image/a_logo.bmp",
-    "image/title/title1.bmp",
-    "image/title/scl.bmp",
-    "image/title/stageselect.bmp",
-    "image/player/ri0.bmp",
-    "image/bak/bak.bmp",
-    "image/player/clear.bmp",
-    "image/sys/fonts2.bmp",
-};
-const char *const kEffects[] = {"pelk", "hit1", "kan", "oo", "msg", "select", "sw", "jump", "puwa"};
-
-std::string musicPath(int n) { return "sound/bgm/0" + std::to_string(n) + ".ogg"; }
-std::string effectPath(const char *name) { return std::string("sound/se/") + name + ".wav"; }
+std::string musicPath(int n) { return RunTreeMusicPath(n); }
+std::string effectPath(const char *name) { return RunTreeEffectPath(name); }
 
 std::vector<uint8_t> readFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -130,15 +118,16 @@ TEST(AssetsRegenerate, GeneratorReproducesTheCommittedRunTree) {
     const std::string command = std::string("\"") + KOVRIN_ASSETGEN + "\" \"" + out.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    std::vector<std::string> exact(std::begin(kPictures), std::end(kPictures));
-    for (const char *e : kEffects) exact.push_back(effectPath(e));
+    std::vector<std::string> exact;
+    for (const RunTreePicture &p : kRunTreePictures) exact.push_back(p.path);
+    for (const char *e : kRunTreeEffects) exact.push_back(effectPath(e));
     for (const std::string &rel : exact) {
         SCOPED_TRACE(rel);
         const std::vector<uint8_t> committed = readFile(fs::path(kAssets) / rel);
         ASSERT_FALSE(committed.empty());
         EXPECT_TRUE(readFile(out / rel) == committed);
     }
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n <= kRunTreeMusicPieces; ++n) {
         SCOPED_TRACE(musicPath(n));
         const OggInfo fresh = readOgg(out / musicPath(n)),
                       committed = readOgg(fs::path(kAssets) / musicPath(n));
@@ -154,15 +143,10 @@ TEST(AssetsRegenerate, GeneratorReproducesTheCommittedRunTree) {
 #endif
 }
 
-struct PictureCase {
-    const char *path;
-    int w, h;
-};
-
-class AssetsPicture : public ::testing::TestWithParam<PictureCase> {};
+class AssetsPicture : public ::testing::TestWithParam<RunTreePicture> {};
 
 TEST_P(AssetsPicture, IsEightBitWithTheSharedPaletteAndItsSize) {
-    const PictureCase c = GetParam();
+    const RunTreePicture c = GetParam();
     Surface palette = loadPicture("image/color.bmp"), img = loadPicture(c.path);
     ASSERT_TRUE(palette && img) << SDL_GetError();
     EXPECT_EQ(img->w, c.w);
@@ -175,16 +159,7 @@ TEST_P(AssetsPicture, IsEightBitWithTheSharedPaletteAndItsSize) {
     for (int i = 0; i < 256; ++i) ASSERT_TRUE(sameColour(mine[i], shared[i])) << "entry " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(RunTree, AssetsPicture,
-                         ::testing::Values(PictureCase{"image/color.bmp", 128, 128},
-                                           PictureCase{"image/a_logo.bmp", 320, 240},
-                                           PictureCase{"image/title/title1.bmp", 320, 240},
-                                           PictureCase{"image/title/scl.bmp", 32, 4},
-                                           PictureCase{"image/title/stageselect.bmp", 320, 240},
-                                           PictureCase{"image/player/ri0.bmp", 256, 224},
-                                           PictureCase{"image/bak/bak.bmp", 320, 240},
-                                           PictureCase{"image/player/clear.bmp", 320, 240},
-                                           PictureCase{"image/sys/fonts2.bmp", 100, 8}));
+INSTANTIATE_TEST_SUITE_P(RunTree, AssetsPicture, ::testing::ValuesIn(kRunTreePictures));
 
 TEST(AssetsPalette, KeyColourIsUniqueAndBlackStandsElsewhere) {
     Surface palette = loadPicture("image/color.bmp");
@@ -326,7 +301,7 @@ class AssetsSound : public ::testing::Test {
 };
 
 TEST_F(AssetsSound, EveryEffectIsAShortSixteenBitWavThatLoads) {
-    for (const char *e : kEffects) {
+    for (const char *e : kRunTreeEffects) {
         SCOPED_TRACE(e);
         const std::vector<uint8_t> wav = readFile(fs::path(kAssets) / effectPath(e));
         ASSERT_GE(wav.size(), 44u);
@@ -344,7 +319,7 @@ TEST_F(AssetsSound, EveryEffectIsAShortSixteenBitWavThatLoads) {
 }
 
 TEST_F(AssetsSound, EveryPieceIsStereoOggVorbisThatLoads) {
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n <= kRunTreeMusicPieces; ++n) {
         SCOPED_TRACE(musicPath(n));
         const OggInfo info = readOgg(fs::path(kAssets) / musicPath(n));
         ASSERT_TRUE(info.valid);

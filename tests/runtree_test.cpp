@@ -29,6 +29,7 @@
 #include "stage/act_internal.h"
 #include "support/audio_log.h"
 #include "support/harness.h"
+#include "support/run_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -262,22 +263,7 @@ std::vector<Case> Cases() {
     std::vector<Case> cases;
     cases.push_back(Damage("intact", [] {}));
 
-    struct Picture {
-        const char *path;
-        int slot, scene;
-    };
-    const Picture pictures[] = {
-        {"image/color.bmp", -1, 0},
-        {"image/a_logo.bmp", 2, SCENE_LOGO},
-        {"image/title/title1.bmp", 5, SCENE_TITLE},
-        {"image/title/scl.bmp", 3, SCENE_TITLE},
-        {"image/title/stageselect.bmp", 2, SCENE_STAGESELECT},
-        {"image/player/ri0.bmp", 1, SCENE_STAGE},
-        {"image/bak/bak.bmp", 2, SCENE_STAGE},
-        {"image/player/clear.bmp", 3, SCENE_STAGE},
-        {"image/sys/fonts2.bmp", 18, SCENE_STAGE},
-    };
-    for (const Picture &p : pictures) {
+    for (const RunTreePicture &p : kRunTreePictures) {
         for (Breakage how : {kRemoved, kEmptied, kGarbage}) {
             Case c = Damage(std::string(p.path) + " " + kBreakageName[how], [p, how] { Break(p.path, how); });
             c.slot = p.slot;
@@ -289,8 +275,8 @@ std::vector<Case> Cases() {
 
     // The game plays only the second piece (title and stage); without it no
     // music is heard, without any other nothing changes.
-    for (int n = 1; n <= 7; n++) {
-        const std::string path = "sound/bgm/0" + std::to_string(n) + ".ogg";
+    for (int n = 1; n <= kRunTreeMusicPieces; n++) {
+        const std::string path = RunTreeMusicPath(n);
         for (Breakage how : {kRemoved, kEmptied, kGarbage}) {
             Case c = Damage(path + " " + kBreakageName[how], [path, how] { Break(path, how); });
             c.music = n != 2;
@@ -299,8 +285,8 @@ std::vector<Case> Cases() {
     }
 
     // One effect that cannot be loaded turns all sound off.
-    for (const char *se : {"pelk", "hit1", "kan", "oo", "msg", "select", "sw", "jump", "puwa"}) {
-        const std::string path = std::string("sound/se/") + se + ".wav";
+    for (const char *se : kRunTreeEffects) {
+        const std::string path = RunTreeEffectPath(se);
         for (Breakage how : {kRemoved, kEmptied, kGarbage}) {
             Case c = Damage(path + " " + kBreakageName[how], [path, how] { Break(path, how); });
             c.music = false;

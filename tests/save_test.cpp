@@ -335,6 +335,44 @@ TEST_F(SaveAtomicTest, WriteFailureKeepsTheOldFileAndLeavesNoTemporary) {
     }
 }
 
+// Only a file that is on the disk may take the old one's place: a power cut
+// between the rename and the disk's own writes would otherwise leave neither.
+TEST_F(SaveAtomicTest, EachSaveIsWrittenFlushedAndOnlyThenPutInPlace) {
+    MakeDir("save");
+    for (const Writer &w : Writers()) {
+        SCOPED_TRACE(w.name);
+        const size_t before = ScriptFileSteps().size();
+        ASSERT_EQ(w.save(), 0);
+        const std::vector<std::string> steps(ScriptFileSteps().begin() + static_cast<long>(before),
+                                             ScriptFileSteps().end());
+        const std::vector<std::string> expected = {"write " + std::to_string(w.image.size()), "flush",
+                                                   "replace " + w.target + ".tmp " + w.target};
+        EXPECT_EQ(steps, expected);
+    }
+}
+
+TEST_F(SaveAtomicTest, FailedFlushKeepsTheOldFileAndLeavesNoTemporary) {
+    MakeDir("save");
+    const std::string old = "an older file of another length";
+    for (const Writer &w : Writers()) {
+        for (bool existed : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (existed ? ", file existed" : ", no file yet"));
+            std::filesystem::remove(w.target);
+            if (existed) WriteFile(w.target, old);
+            ScriptFailFlush(true);
+            EXPECT_EQ(w.save(), -1);
+            ScriptFailFlush(false);
+            if (existed) {
+                EXPECT_EQ(ReadFile(w.target), old);
+                EXPECT_EQ(List("save").size(), 1u);
+            } else {
+                EXPECT_TRUE(List("save").empty());
+            }
+        }
+        std::filesystem::remove(w.target);
+    }
+}
+
 TEST_F(SaveAtomicTest, KillDuringASaveKeepsTheOldFile) {
     MakeDir("save");
     const std::string old = Image(Defaults(kHandheld, true));

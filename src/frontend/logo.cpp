@@ -3,8 +3,8 @@
 #include "frontend/logo.h"
 
 #include "audio/util_snd.h"
+#include "common/scene_id.h"
 #include "platform/function.h"
-#include "shell/scene.h"
 
 static constexpr int kLogoSlot = 2;
 // The logo leaves in the frame in which more than this many frames have

@@ -4,8 +4,8 @@
 #include "frontend/title.h"
 
 #include "audio/util_snd.h"
+#include "common/scene_id.h"
 #include "platform/function.h"
-#include "shell/scene.h"
 
 static constexpr int kTitleSlot = 5;
 static constexpr int kUnderlineSlot = 3;

@@ -6,7 +6,7 @@
 #include <SDL.h>
 
 // ---------------------------------------------------------------------------
-// Bitmap slots and drawing (function_video.cpp)
+// Bitmap slots and drawing (the drawing backend: sdl/ or soft/)
 
 inline constexpr int BITMAP_MAX = 128;  // slots 0 to 127
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "audio/util_snd.h"
+#include "common/scene_id.h"
 #include "platform/function.h"
 #include "platform/sys.h"
 #include "platform/variant.h"
-#include "shell/scene.h"
 
 Uint8 *keys = nullptr;
 SDL_Joystick *joys = nullptr;

@@ -16,8 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/function.h"
 #include "platform/sys.h"
 #include "platform/variant.h"
@@ -57,10 +55,9 @@ int WriteFileAtomic(const char *path, const void *data, size_t n) {
     if (file == nullptr) return -1;
 
     bool ok = SysWrite(data, n, file) == n;
-    ok = ok && std::fflush(file) == 0;
-    ok = ok && fsync(fileno(file)) == 0;
+    ok = ok && SysFlushFile(file) == 0;
     ok = (std::fclose(file) == 0) && ok;
-    ok = ok && std::rename(tmp.c_str(), path) == 0;
+    ok = ok && SysReplaceFile(tmp.c_str(), path) == 0;
     if (!ok) std::remove(tmp.c_str());
     SyncFiles();
     return ok ? 0 : -1;

@@ -1,7 +1,8 @@
 // sys.h - the narrow seam between the game and the machine: time, raw input,
-// file flushing and the hand-over at exit. The programs link sys_sdl.cpp,
-// which calls SDL and the C library directly; the test build links a
-// scripted replacement with a virtual clock instead.
+// file flushing and the hand-over at exit. Each machine has its folder
+// (posix/ for the desktop and handheld programs, web/ for the browser),
+// picked by the build (cmake/machine.cmake); the test build links a
+// scripted replacement with a virtual clock instead (tests/support/).
 #pragma once
 
 #include <SDL.h>
@@ -30,6 +31,12 @@ Uint8 SysJoystickButton(SDL_Joystick *joy, int button);
 
 // fwrite; the one place a save's bytes go to disk, so tests can make it fail.
 size_t SysWrite(const void *data, size_t size, FILE *file);
+// Pushes file's buffered bytes to the system and asks it to put them on the
+// disk (fflush, then fsync); 0, or -1 when either fails.
+int SysFlushFile(FILE *file);
+// Puts the file at from in the place of to in one step, replacing to if it
+// exists (rename); 0, or -1 with both left as they were.
+int SysReplaceFile(const char *from, const char *to);
 // Flushes the file systems (sync).
 void SysSync();
 // Changes to /usr/gp2x and replaces the process with the console's menu

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "audio/util_snd.h"
+#include "common/scene_id.h"
 #include "platform/dconv.h"
 #include "platform/function.h"
-#include "shell/scene.h"
 #include "stage/act.h"
 #include "stage/act_internal.h"
 #include "stage/act_shot.h"

@@ -112,6 +112,11 @@ Uint8 SysJoystickButton(SDL_Joystick *, int button) {
 
 size_t SysWrite(const void *data, size_t size, FILE *file) { return fwrite(data, 1, size, file); }
 
+// The files only have to be right, not to survive a power cut.
+int SysFlushFile(FILE *file) { return fflush(file) == 0 ? 0 : -1; }
+
+int SysReplaceFile(const char *from, const char *to) { return rename(from, to) == 0 ? 0 : -1; }
+
 void SysSync() {}
 
 void SysExecMenu() {}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/soft/soft_draw.h"
+#include "support/run_tree.h"
 
 namespace {
 
@@ -142,16 +143,8 @@ TEST_F(SoftDraw, NearestColourIsSdlsForKeysAndForBlack) {
 }
 
 TEST_F(SoftDraw, ReadsEveryPictureOfTheRunTreeAsSdlDoes) {
-    const char *pictures[] = {"image/color.bmp",
-                              "image/a_logo.bmp",
-                              "image/title/title1.bmp",
-                              "image/title/scl.bmp",
-                              "image/title/stageselect.bmp",
-                              "image/player/ri0.bmp",
-                              "image/bak/bak.bmp",
-                              "image/player/clear.bmp",
-                              "image/sys/fonts2.bmp"};
-    for (const char *name : pictures) {
+    for (const RunTreePicture &picture : kRunTreePictures) {
+        const char *name = picture.path;
         const std::string path = std::string(KOVRIN_ASSETS_DIR) + "/" + name;
         SoftPicture ours;
         ASSERT_EQ(SoftLoadBmp(path.c_str(), &ours), 0) << name;

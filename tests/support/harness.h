@@ -1,6 +1,6 @@
 // harness.h - what the tests put in place of the machine: a virtual clock,
 // scripted keyboard, joystick and events per frame, recorded flushes and
-// exec, and failing writes on demand. Linked instead of sys_sdl.cpp.
+// exec, and failing writes on demand. Linked instead of a machine's seam.
 //
 // Frames are counted by the events the game polls: FPSWait polls once per
 // frame, so frame k (0-based) is the one whose draw step samples the input
@@ -54,6 +54,11 @@ int ScriptSyncCount();
 void ScriptFailWritesAfter(long bytes);
 // Kills the process (SIGKILL) once `bytes` more bytes have been written.
 void ScriptKillAfterWrite(long bytes);
+// Makes every flush of a written file (SysFlushFile) fail, or work again.
+void ScriptFailFlush(bool fail);
+// What the game did with the files it saved since ScriptReset, in order:
+// "write N" (N bytes written), "flush", "replace FROM TO".
+const std::vector<std::string> &ScriptFileSteps();
 // Number of times the game tried to hand over to the menu program.
 int ScriptExecMenuCount();
 

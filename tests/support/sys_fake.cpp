@@ -42,6 +42,8 @@ int g_syncs = 0;
 int g_execs = 0;
 long g_failAfter = -1;
 long g_killAfter = -1;
+bool g_failFlush = false;
+std::vector<std::string> g_fileSteps;
 char g_fakeJoystick;  // its address stands for the open joystick
 
 bool Active(const Span &s) { return g_frame >= s.from && g_frame < s.to; }
@@ -67,6 +69,8 @@ void ScriptReset() {
     ScriptDirtyFreshScreen(false);
     g_failAfter = -1;
     g_killAfter = -1;
+    g_failFlush = false;
+    g_fileSteps.clear();
 }
 
 void ScriptSetFrameCost(Uint32 ms) { g_frameCost = ms; }
@@ -98,6 +102,8 @@ void ScriptSetFrameLimit(int frames) { g_frameLimit = frames; }
 int ScriptSyncCount() { return g_syncs; }
 void ScriptFailWritesAfter(long bytes) { g_failAfter = bytes; }
 void ScriptKillAfterWrite(long bytes) { g_killAfter = bytes; }
+void ScriptFailFlush(bool fail) { g_failFlush = fail; }
+const std::vector<std::string> &ScriptFileSteps() { return g_fileSteps; }
 int ScriptExecMenuCount() { return g_execs; }
 
 // --- the seam
@@ -176,7 +182,19 @@ size_t SysWrite(const void *data, size_t size, FILE *file) {
             kill(getpid(), SIGKILL);
         }
     }
+    g_fileSteps.push_back("write " + std::to_string(written));
     return written;
+}
+
+int SysFlushFile(FILE *file) {
+    g_fileSteps.push_back("flush");
+    if (g_failFlush) return -1;
+    return fflush(file) == 0 && fsync(fileno(file)) == 0 ? 0 : -1;
+}
+
+int SysReplaceFile(const char *from, const char *to) {
+    g_fileSteps.push_back(std::string("replace ") + from + " " + to);
+    return std::rename(from, to) == 0 ? 0 : -1;
 }
 
 void SysSync() { g_syncs++; }

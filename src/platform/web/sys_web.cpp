@@ -1,12 +1,15 @@
 // sys_web.cpp - the seam of sys.h in the browser, on emscripten's SDL.
 //
-// Differences from sys_sdl.cpp: the key state comes from the emulation's
+// Differences from posix/sys_posix.cpp: the key state comes from the emulation's
 // keyboard array, which its headers index by their own key numbers (the
 // numbers function_input.cpp is compiled with here); polling pumps every
 // browser event first, as SDL does on the desktop, and tells the page how
 // far the game has got; and every save is handed on to the page's storage
 // once it is written (library_kovrin.js).
 #include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/sys.h"
 
@@ -56,6 +59,10 @@ size_t SysWrite(const void *data, size_t size, FILE *file) {
     kovrin_web_persist();
     return written;
 }
+
+int SysFlushFile(FILE *file) { return fflush(file) == 0 && fsync(fileno(file)) == 0 ? 0 : -1; }
+
+int SysReplaceFile(const char *from, const char *to) { return rename(from, to) == 0 ? 0 : -1; }
 
 void SysSync() { kovrin_web_persist(); }
 

@@ -1,6 +1,6 @@
 // video_keying.h - the transparent colour of the bitmap slots: how a slot's
 // picture takes its key and how it is drawn onto the screen. The slot table
-// (function_video.cpp) calls only these; the build picks the implementation:
+// (video_sdl.cpp) calls only these; the build picks the implementation:
 //
 //   video_keying.cpp        the programs: a picture drawn at the cost of the
 //                           pixels it shows

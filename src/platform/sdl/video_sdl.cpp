@@ -1,4 +1,4 @@
-// function_video.cpp - the SDL drawing backend of the desktop and handheld
+// video_sdl.cpp - the SDL drawing backend of the desktop and handheld
 // programs: the 128 bitmap slots as SDL surfaces, blits, the palette, and
 // the enlarged display through SDL_gfx.
 #include <SDL_rotozoom.h>
@@ -8,8 +8,8 @@
 
 #include "platform/function.h"
 #include "platform/presented_frame.h"
+#include "platform/sdl/video_keying.h"
 #include "platform/video_backend.h"
-#include "platform/video_keying.h"
 
 SDL_Surface *g_screen = nullptr;
 

@@ -2,7 +2,7 @@
 // and tests every pixel of every blit. Not part of the programs; the frame
 // comparison (tests/frames) builds the game with it as its reference.
 #include "platform/function.h"
-#include "platform/video_keying.h"
+#include "platform/sdl/video_keying.h"
 
 void KeySlotPicture(int, SDL_Surface *picture, Uint32 key) { SDL_SetColorKey(picture, SDL_SRCCOLORKEY, key); }
 

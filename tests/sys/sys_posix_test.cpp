@@ -1,4 +1,4 @@
-// sys_sdl_test.cpp - the seam as the shipped programs link it.
+// sys_posix_test.cpp - the seam as the desktop and handheld programs link it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 // Where the console's menu program is missing, the hand-over returns and the
 // program goes on to end normally (here: the child's own exit code 42).
-TEST(SysSdl, MenuHandOverReturnsWhenTheMenuIsMissing) {
+TEST(SysPosix, MenuHandOverReturnsWhenTheMenuIsMissing) {
     if (std::filesystem::exists("/usr/gp2x/gp2xmenu")) GTEST_SKIP() << "this machine has the console's menu";
     const pid_t child = fork();
     ASSERT_GE(child, 0);

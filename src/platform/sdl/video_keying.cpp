@@ -14,7 +14,7 @@
 // whose palette is the screen's, entry for entry, on an 8-bit screen whose
 // colours are all different (SDL matches colours to the nearest entry, the
 // lowest on ties). Anything else goes to SDL's blit, key and all.
-#include "platform/video_keying.h"
+#include "platform/sdl/video_keying.h"
 
 #include <cstring>
 

@@ -1,7 +1,10 @@
-// sys_sdl.cpp - the seam of sys.h as the shipped programs have it.
+// sys_posix.cpp - the seam of sys.h for the desktop and handheld programs on
+// Linux: SDL and the C library, called directly.
 #include "platform/sys.h"
 
 #include <unistd.h>
+
+#include <cstdio>
 
 Uint32 SysGetTicks() { return SDL_GetTicks(); }
 
@@ -12,6 +15,10 @@ int SysPollEvent(SDL_Event *event) { return SDL_PollEvent(event); }
 Uint8 *SysGetKeyState() { return SDL_GetKeyState(nullptr); }
 
 size_t SysWrite(const void *data, size_t size, FILE *file) { return fwrite(data, 1, size, file); }
+
+int SysFlushFile(FILE *file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0 ? 0 : -1; }
+
+int SysReplaceFile(const char *from, const char *to) { return std::rename(from, to) == 0 ? 0 : -1; }
 
 void SysSync() { sync(); }
 

@@ -1,0 +1,25 @@
+# machine.cmake - the machine the game runs on: the seam of
+# src/platform/sys.h for one kind of machine, picked by the build. Each is
+# one folder, src/platform/<name>/; src/platform/sys_joystick.cpp (SDL's
+# joystick calls) goes with every machine whose pads SDL reads.
+#
+#   posix  the desktop and handheld programs on Linux: SDL and the C library
+#   web    the browser, on emscripten's SDL (cmake/web.cmake)
+#
+# A new machine is a new folder and a name in this list. The test build
+# links neither: it has a scripted machine of its own (tests/support/).
+set(KOVRIN_MACHINE_CHOICES posix web)
+
+if(EMSCRIPTEN)
+  set(KOVRIN_MACHINE web CACHE STRING "Machine seam of the programs: ${KOVRIN_MACHINE_CHOICES}")
+else()
+  set(KOVRIN_MACHINE posix CACHE STRING "Machine seam of the programs: ${KOVRIN_MACHINE_CHOICES}")
+endif()
+set_property(CACHE KOVRIN_MACHINE PROPERTY STRINGS ${KOVRIN_MACHINE_CHOICES})
+if(NOT KOVRIN_MACHINE IN_LIST KOVRIN_MACHINE_CHOICES)
+  message(FATAL_ERROR "No machine '${KOVRIN_MACHINE}'; there are: ${KOVRIN_MACHINE_CHOICES}")
+endif()
+
+file(GLOB KOVRIN_MACHINE_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/platform/${KOVRIN_MACHINE}/*.cpp)
+list(APPEND KOVRIN_MACHINE_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/sys_joystick.cpp)
