@@ -11,6 +11,77 @@ mergeInto(LibraryManager.library, {
     Module['kovrinFrames'] = polls;
   },
 
+  // The wait at the end of a frame (SysDelay): over once the game's clock
+  // (SDL_GetTicks, whole milliseconds of Date.now) has moved on by ms, and
+  // as soon after that as the browser allows, without holding the page
+  // busy meanwhile. A browser timer fires late, by more when the page is
+  // busier, and every millisecond late makes the frame longer (the frame
+  // rule measures each wait from the end of the one before). So the timer
+  // is aimed early by the least lateness seen over the last few waits
+  // (what it is always late by); should it then fire before the end, a
+  // second timer waits out what is left. A timer shorter than 4 ms is set
+  // from a task of its own: browsers stretch short timers to 4 ms when
+  // they are set by a timer's callback several deep, as every frame's are.
+  // safeSetTimeout keeps the runtime alive meanwhile and runs the callback
+  // as emscripten runs the game's code (an exit() inside it ends the game).
+  $kovrinWait__deps: ['$safeSetTimeout', '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
+  $kovrinWait: {
+    lead: 0,
+    late: [0, 0, 0, 0, 0, 0, 0, 0],
+    next: 0,
+    channel: null,
+    queued: [],
+    // fn after ms milliseconds, noting how late it came.
+    after: function (ms, fn) {
+      var due = Date.now() + ms;
+      var fire = function () {
+        kovrinWait.note(Date.now() - due);
+        fn();
+      };
+      if (ms >= 4 || typeof MessageChannel === 'undefined') {
+        safeSetTimeout(fire, ms);
+        return;
+      }
+      if (!kovrinWait.channel) {
+        kovrinWait.channel = new MessageChannel();
+        kovrinWait.channel.port1.onmessage = function () {
+          runtimeKeepalivePop();
+          var set = kovrinWait.queued.shift();
+          if (set) set();
+        };
+      }
+      kovrinWait.queued.push(function () {
+        safeSetTimeout(fire, Math.max(0, due - Date.now()));
+      });
+      runtimeKeepalivePush();
+      kovrinWait.channel.port2.postMessage(0);
+    },
+    note: function (late) {
+      kovrinWait.late[kovrinWait.next] = Math.max(0, late);
+      kovrinWait.next = (kovrinWait.next + 1) % kovrinWait.late.length;
+      kovrinWait.lead = Math.min.apply(null, kovrinWait.late);
+    },
+  },
+
+  kovrin_web_wait__deps: ['$kovrinWait'],
+  kovrin_web_wait__sig: 'vi',
+  kovrin_web_wait: function (ms) {
+    Asyncify.handleSleep(function (wakeUp) {
+      var end = Date.now() + ms;
+      var check = function () {
+        var left = end - Date.now();
+        if (left <= 0) {
+          wakeUp();
+          return;
+        }
+        // Early by the lead, but never a rest too short to be worth a timer.
+        var aim = left - kovrinWait.lead;
+        kovrinWait.after(aim >= 1 ? aim : left, check);
+      };
+      check();
+    });
+  },
+
   // A save has been written (pre.js copies it to IndexedDB).
   kovrin_web_persist: function () {
     if (Module['kovrinPersist']) Module['kovrinPersist']();
