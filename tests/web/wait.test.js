@@ -70,63 +70,80 @@ function loadWait(b) {
 }
 
 // Plays frames that each work `work` ms and wait the rest of 16 ms from
-// inside the previous frame's wake-up, as the game does; returns for each
-// wait how many whole milliseconds after its end it ended.
-function playFrames(late, {frames = 40, work = 5} = {}) {
+// inside the previous frame's wake-up, as the game's frame rule does (it
+// asks for 16 ms from the end of the last wait); returns when each wait
+// was asked to end and when it ended (Date.now), and the timers set.
+function playFrames(late, {frames = 100, work = 5} = {}) {
   const b = makeBrowser(late);
   const {context, wait} = loadWait(b);
-  const lateness = [];
-  let done = 0;
-  let end = 0;
+  const asked = [];
+  const ended = [];
   const frame = () => {
+    const start = Math.floor(b.now);
     b.now += work;
-    const ms = 16 - work;
-    end = Math.floor(b.now) + ms;
+    const ms = ended.length ? ended[ended.length - 1] + 16 - Math.floor(b.now) : 16 - (Math.floor(b.now) - start);
+    asked.push(Math.floor(b.now) + ms);
     wait(ms);
   };
   context.wakeUp = () => {
-    const at = Math.floor(b.now);
-    assert.ok(at >= end, `a wait ended at ${at}, before its end ${end}`);
-    lateness.push(at - end);
-    if (++done < frames) frame();
+    ended.push(Math.floor(b.now));
+    if (ended.length < frames) frame();
   };
   b.setTimeout(frame, 0);
-  b.run(() => done >= frames);
-  assert.strictEqual(done, frames, 'the waits stopped');
-  return {lateness, timers: b.timers};
+  b.run(() => ended.length >= frames);
+  assert.strictEqual(ended.length, frames, 'the waits stopped');
+  return {asked, ended, timers: b.timers};
 }
 
-const mean = (a) => a.reduce((x, y) => x + y, 0) / a.length;
+const periods = (ended) => ended.slice(1).map((t, i) => t - ended[i]);
 
-test('each wait ends once the clock has moved on by what was asked, never before', () => {
-  // Timers that fire on time, late by a steady 3 ms (an older phone), and
-  // late by anything from 0 to 6 ms (a busy page): once the lateness has
-  // been seen, the waits end with the millisecond they asked for.
+// No wait ends before its place in the cadence of waits that end when
+// asked: the n-th wait ends no sooner than 16 ms times n after the first
+// one was asked to end.
+function assertNoneEarly(name, {asked, ended}) {
+  ended.forEach((t, n) => {
+    assert.ok(t >= asked[0] + 16 * n, `${name}: wait ${n} ended at ${t}, before ${asked[0] + 16 * n}`);
+  });
+}
+
+test('waits keep the 16 ms cadence whatever the timers are late by, and none ends early', () => {
   let seed = 7;
   const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-  for (const [name, late, settled] of [
-    ['on time', () => 0, 0],
-    ['3 ms late', () => 3, 0],
-    ['3.5 ms late', () => 3.5, 1],
-    ['0 to 6 ms late', () => Math.floor(7 * random()), null],
+  for (const [name, late] of [
+    ['on time', () => 0],
+    ['3 ms late', () => 3],            // an older phone
+    ['3.5 ms late', () => 3.5],
+    ['0 to 6 ms late', () => Math.floor(7 * random())],  // a busy page
+    ['0 to 2.9 ms late', () => 2.9 * random()],
   ]) {
-    const {lateness} = playFrames(late);
-    if (settled !== null) {
-      assert.ok(lateness.slice(10).every((l) => l <= settled), `${name}: waits ended late by ${lateness}`);
-    }
+    const played = playFrames(late);
+    assertNoneEarly(name, played);
+    // Once the first waits have shown the frame's length and the timers'
+    // lateness, the game loses no more time than the last wait's lateness.
+    const lost = played.ended[99] - played.ended[20] - 16 * 79;
+    assert.ok(lost <= 7, `${name}: ${lost} ms lost between the 20th and the 100th wait`);
   }
 });
 
-test('aiming early helps where timers are late by a steady amount', () => {
-  const {lateness} = playFrames(() => 3);
-  assert.ok(mean(lateness.slice(10)) < 1, `3 ms late timers still end waits late by ${lateness}`);
-  // On time timers need no second one.
-  const onTime = playFrames(() => 0, {frames: 40});
-  assert.strictEqual(onTime.timers, 41, 'waits with timers on time took more than one timer each');
+test('timers that fire on time take one per wait, and each wait ends when asked', () => {
+  const {asked, ended, timers} = playFrames(() => 0);
+  assert.deepStrictEqual(ended, asked);
+  assert.strictEqual(timers, 101, 'one timer to start and one per wait');
+});
+
+test('a stall is not made up by a burst of short frames', () => {
+  // The 30th timer fires 100 ms late (a page in the background, a pause of
+  // the machine): the frames after it keep at least 8 ms apart, and the
+  // game stays that far behind.
+  let count = 0;
+  const played = playFrames(() => (++count === 30 ? 100 : 0));
+  assertNoneEarly('stall', played);
+  assert.ok(Math.min(...periods(played.ended)) >= 8, `periods ${periods(played.ended)}`);
+  assert.ok(played.ended[99] - played.asked[0] >= 16 * 99 + 90, 'the stall was made up');
 });
 
 test('a short wait is not stretched to 4 ms by timers set deep in timer callbacks', () => {
-  // A frame that worked 14 ms waits 2: that takes 2 ms, not 4.
-  const {lateness} = playFrames(() => 0, {work: 14});
-  assert.deepStrictEqual([...new Set(lateness)], [0]);
+  // Frames that work 14 ms wait 2: that takes 2 ms, not 4.
+  const {asked, ended} = playFrames(() => 0, {work: 14});
+  assert.deepStrictEqual(ended, asked);
 });

@@ -14,18 +14,32 @@ mergeInto(LibraryManager.library, {
   // The wait at the end of a frame (SysDelay): over once the game's clock
   // (SDL_GetTicks, whole milliseconds of Date.now) has moved on by ms, and
   // as soon after that as the browser allows, without holding the page
-  // busy meanwhile. A browser timer fires late, by more when the page is
-  // busier, and every millisecond late makes the frame longer (the frame
-  // rule measures each wait from the end of the one before). So the timer
-  // is aimed early by the least lateness seen over the last few waits
-  // (what it is always late by); should it then fire before the end, a
-  // second timer waits out what is left. A timer shorter than 4 ms is set
-  // from a task of its own: browsers stretch short timers to 4 ms when
-  // they are set by a timer's callback several deep, as every frame's are.
+  // busy meanwhile. A browser timer fires late, by more when the machine
+  // is slower or busier, and every millisecond late would make the frame
+  // longer: the frame rule measures each wait from the end of the one
+  // before, so the game would run slower than on the desktop. Three things
+  // keep the pace:
+  // - the cadence: a wait is asked to end a frame's length after the game
+  //   went on from the last one, which is that wait's end plus however late
+  //   the game went on (the timer's lateness, the page's own work). The
+  //   frame's length is the shortest such span seen (the game went on at
+  //   once); a span longer by up to half a frame is made up by ending this
+  //   wait that much earlier, so the waits end where waits that ended when
+  //   asked would have, never before. A longer span (a frame that took
+  //   longer than its length, a page in the background) is not made up;
+  // - the timer is aimed early by the least lateness seen over the last
+  //   few timers (what it is always late by); should it then fire before
+  //   the end, a second timer waits out what is left;
+  // - a timer shorter than 4 ms is set from a task of its own: browsers
+  //   stretch short timers to 4 ms when they are set by a timer's callback
+  //   several deep, as every frame's are.
   // safeSetTimeout keeps the runtime alive meanwhile and runs the callback
   // as emscripten runs the game's code (an exit() inside it ends the game).
   $kovrinWait__deps: ['$safeSetTimeout', '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
   $kovrinWait: {
+    maxOwed: 8,
+    lastEnd: -1,    // where the last wait was to end (Date.now)
+    frame: -1,      // the shortest span from there to the next wait's end asked
     lead: 0,
     late: [0, 0, 0, 0, 0, 0, 0, 0],
     next: 0,
@@ -67,7 +81,15 @@ mergeInto(LibraryManager.library, {
   kovrin_web_wait__sig: 'vi',
   kovrin_web_wait: function (ms) {
     Asyncify.handleSleep(function (wakeUp) {
-      var end = Date.now() + ms;
+      var asked = Date.now() + ms;
+      var end = asked;
+      if (kovrinWait.lastEnd >= 0) {
+        var span = asked - kovrinWait.lastEnd;
+        if (kovrinWait.frame < 0 || span < kovrinWait.frame) kovrinWait.frame = span;
+        var owed = span - kovrinWait.frame;
+        if (owed <= kovrinWait.maxOwed) end = asked - owed;
+      }
+      kovrinWait.lastEnd = end;
       var check = function () {
         var left = end - Date.now();
         if (left <= 0) {
