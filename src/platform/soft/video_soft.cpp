@@ -118,7 +118,8 @@ void CopyFrameToScreen(int first, int last) {
     Uint8 *rows = static_cast<Uint8 *>(g_screen->pixels);
     if (rows == nullptr) return;
     if (bytes == 1) {
-        for (int y = first; y < h; y++) std::memcpy(rows + y * g_screen->pitch, framePixels + y * SCREEN_W, w);
+        for (int y = first; y < h; y++)
+            std::memcpy(rows + y * g_screen->pitch, framePixels + y * SCREEN_W, w);
         return;
     }
     if (presentStamp != paletteStamp) {
