@@ -17,7 +17,7 @@ const {serve} = require('../../web/serve.js');
 
 const CHROMIUM = process.env.KOVRIN_CHROMIUM || '/usr/bin/chromium';
 const {PAGE_DIR, W, H, BEST_VALUE_STAGE_1, VIRTUAL_CLOCK, checkInputs, readScript, words, playFrames,
-  expectedFile, runTo, assertSameFrame, score, play, waitForStart, waitForEnd, readFile} = require('./game-page.js');
+  expectedFile, runTo, canvasRgb, assertSameFrame, score, play, waitForStart, waitForEnd, readFile} = require('./game-page.js');
 
 let server;
 let browser;
@@ -80,6 +80,16 @@ test('the page shows the desktop frames, scores a hit and keeps the record over 
   assert.ok(await page.evaluate(() => window.startedSounds.some(
       (b) => SDL.audios.some((a) => a && a.source.endsWith('/se/hit1.wav') && a.webAudio.decodedBuffer === b))),
   'the hit was not heard');
+
+  // The game hands over only frames that changed: a canvas emptied
+  // meanwhile (its size set again) gets the last frame back at once.
+  const before = await canvasRgb(page);
+  assert.ok(before.some((v) => v !== 0), 'the canvas is black');
+  await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    c.width = c.width;  // empties it
+  });
+  assert.ok((await canvasRgb(page)).equals(before), 'the emptied canvas was not drawn again');
 
   await waitForEnd(page);
   assert.deepStrictEqual(page.errors, []);

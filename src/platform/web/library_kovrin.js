@@ -7,8 +7,32 @@
 mergeInto(LibraryManager.library, {
   // How many frames the game has finished (one poll per frame); the page
   // and its tests watch it.
+  kovrin_web_frame__deps: ['$kovrinScreen'],
   kovrin_web_frame: function (polls) {
     Module['kovrinFrames'] = polls;
+    kovrinScreen.watch();
+  },
+
+  // The game hands the canvas a frame only when it differs from the last
+  // (platform/soft), so whatever empties the canvas meanwhile (its size
+  // set again, a lost and restored context) would leave it empty: put the
+  // last frame back at once.
+  $kovrinScreen__deps: ['$SDL'],
+  $kovrinScreen: {
+    canvas: null,
+    watch: function () {
+      var canvas = Module['canvas'];
+      if (!canvas || canvas === kovrinScreen.canvas) return;
+      kovrinScreen.canvas = canvas;
+      if (typeof MutationObserver !== 'undefined') {
+        new MutationObserver(kovrinScreen.restore).observe(canvas, {attributes: true, attributeFilter: ['width', 'height']});
+      }
+      canvas.addEventListener('contextrestored', kovrinScreen.restore);
+    },
+    restore: function () {
+      var screen = SDL.screen && SDL.surfaces[SDL.screen];
+      if (screen && screen.image && screen.ctx) screen.ctx.putImageData(screen.image, 0, 0);
+    },
   },
 
   // The wait at the end of a frame (SysDelay): over once the game's clock
