@@ -12,74 +12,46 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const {chromium} = require('playwright-core');
-const {serve} = require('../../web/serve.js');
+const fs = require('node:fs');
+const path = require('node:path');
+const {
+  W, H, BEST_VALUE_STAGE_1, readScript, expectedFile, words, playFrames, startBrowser, openGame,
+  waitForStart, canvasRgb, assertSameFrame, score, heard, clickAndPlay, waitForEnd, readFile,
+} = require('./helpers.js');
 
-const CHROMIUM = process.env.KOVRIN_CHROMIUM || '/usr/bin/chromium';
-const {PAGE_DIR, W, H, BEST_VALUE_STAGE_1, VIRTUAL_CLOCK, checkInputs, readScript, words, playFrames,
-  expectedFile, runTo, canvasRgb, assertSameFrame, score, play, waitForStart, waitForEnd, readFile} = require('./game-page.js');
-
-let server;
-let browser;
-let base;
-
-test.before(async () => {
-  checkInputs();
-  server = await serve(PAGE_DIR);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']});
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
-
-// One page of the game on a stopped clock, with every error it raises
-// collected. Resolves once the page offers to start.
-async function openGame(context) {
-  const page = await context.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  // Note every sound the page starts, by its decoded buffer.
-  await page.addInitScript(() => {
-    window.startedSounds = [];
-    const start = AudioBufferSourceNode.prototype.start;
-    AudioBufferSourceNode.prototype.start = function (...args) {
-      window.startedSounds.push(this.buffer);
-      return start.apply(this, args);
-    };
-  });
-  await page.addInitScript({path: VIRTUAL_CLOCK});
-  await page.goto(base);
-  return waitForStart(page);
-}
+let env;
+test.before(async () => { env = await startBrowser(); });
+test.after(async () => { if (env) await env.stop(); });
 
 test('the page shows the desktop frames, scores a hit and keeps the record over a reload', async () => {
-  const context = await browser.newContext({viewport: {width: 1280, height: 800}});
-  const steps = readScript();
-  const page = await openGame(context);
+  const context = await env.browser.newContext({viewport: {width: 1280, height: 800}});
+  const steps = readScript('browser');
+  const page = await openGame(context, env.base);
 
   // The layout: the picture enlarged by a whole factor, not smoothed, the
-  // controls beside it.
+  // controls beside it, no on-screen controls without a touch screen.
   const look = await page.evaluate(() => {
     const c = getComputedStyle(document.getElementById('screen'));
     return {w: parseFloat(c.width), h: parseFloat(c.height), rendering: c.imageRendering,
-            controls: document.getElementById('controls').innerText};
+            controls: document.getElementById('controls').innerText,
+            pad: getComputedStyle(document.getElementById('dpad')).display,
+            footer: document.querySelector('footer').textContent};
   });
   assert.ok(look.w >= W && look.w % W === 0 && look.h === (look.w / W) * H, `canvas shown at ${look.w}x${look.h}`);
   assert.strictEqual(look.rendering, 'pixelated');
   assert.match(look.controls, /swing/);
+  assert.strictEqual(look.pad, 'none');
+  // The footer: the version of the top CMakeLists.txt's project().
+  const cmake = fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8');
+  assert.strictEqual(look.footer, `kovrin ${cmake.match(/project\(kovrin VERSION (\S+)/)[1]}`);
 
-  const shots = await play(page, steps);
+  const shots = await clickAndPlay(page, steps);
   for (const name of ['logo', 'title', 'cue', 'hit', 'back']) assertSameFrame(shots[name], name);
 
   // The hit scored: the score at the top changed from the cue's frame, and
   // the hit's sound started.
   assert.notDeepStrictEqual(score(shots.hit), score(shots.cue), 'the score did not change');
-  assert.ok(await page.evaluate(() => window.startedSounds.some(
-      (b) => SDL.audios.some((a) => a && a.source.endsWith('/se/hit1.wav') && a.webAudio.decodedBuffer === b))),
-  'the hit was not heard');
+  assert.ok(await heard(page, '/se/hit1.wav'), 'the hit was not heard');
 
   // The game hands over only frames that changed: a canvas emptied
   // meanwhile (its size set again) gets the last frame back at once.
@@ -93,8 +65,8 @@ test('the page shows the desktop frames, scores a hit and keeps the record over 
 
   await waitForEnd(page);
   assert.deepStrictEqual(page.errors, []);
-  const expectedConfig = expectedFile('config');
-  const expectedReplay = expectedFile('replay_data_j0.dat');
+  const expectedConfig = expectedFile('browser', 'config');
+  const expectedReplay = expectedFile('browser', 'replay_data_j0.dat');
   assert.strictEqual(words(expectedConfig)[BEST_VALUE_STAGE_1], 80, 'the script no longer sets a record');
 
   // A reload reads back what the game wrote: the same bytes as the
@@ -106,30 +78,11 @@ test('the page shows the desktop frames, scores a hit and keeps the record over 
 
   // And the game takes it up: its play time goes on from there, the record
   // stays.
-  await play(again, [{polls: 49, down: 'Escape'}]);
+  await clickAndPlay(again, [{polls: 49, down: 'Escape'}]);
   await waitForEnd(again);
   const after = words(await readFile(again, '/save/config'));
   assert.strictEqual(after[BEST_VALUE_STAGE_1], 80);
   assert.strictEqual(playFrames(after), playFrames(words(expectedConfig)) + 51);
   assert.deepStrictEqual(again.errors, []);
-  await context.close();
-});
-
-test('a browser that refuses storage still plays', async () => {
-  const context = await browser.newContext();
-  await context.addInitScript(() => {
-    Object.defineProperty(window, 'indexedDB', {
-      get() { throw new DOMException('storage refused', 'SecurityError'); },
-    });
-  });
-  const page = await openGame(context);
-  const shots = await play(page, readScript().filter((s) => s.polls <= 60));
-  assertSameFrame(shots.logo, 'logo');
-  assertSameFrame(shots.title, 'title');
-  await runTo(page, 80);
-  await page.keyboard.down('Escape');
-  await waitForEnd(page);
-  assert.ok(await readFile(page, '/save/config'), 'the game could not even save in memory');
-  assert.deepStrictEqual(page.errors, []);
   await context.close();
 });
