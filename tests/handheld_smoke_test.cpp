@@ -10,6 +10,7 @@
 #include "platform/function.h"
 #include "platform/variant.h"
 #include "shell/init.h"
+#include "support/default_keys.h"
 #include "support/harness.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST(HandheldSmoke, StartsShowsItsScreensAndQuitsWithTheChord) {
     // The settings written at exit hold the handheld's defaults.
     std::string config = ReadFile("save/config");
     ASSERT_EQ(config.size(), 4096u);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(FileWord(config, i), kDefaultKeys[i]) << "key word " << i;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(FileWord(config, i), kHandheldDefaultKeys[i]) << "key word " << i;
     EXPECT_EQ(FileWord(config, GF_KEY_MAIN), 13) << "B is the action key";
     EXPECT_EQ(FileWord(config, GF_VOLUME), 128);
     EXPECT_EQ(ScriptExecMenuCount(), 1) << "the console's menu should be started at exit";

@@ -164,10 +164,18 @@ TEST_F(Input, DesktopKeysAndAxesReachTheirCodes) {
 }
 
 TEST_F(Input, CodesOutsideTheTableAreNeverHeld) {
+    // Everything held, so that a code read just past the tables (which lie
+    // side by side) would find a held key there.
     ScriptAttachJoystick();
     for (int b = 0; b < 19; b++) ScriptHoldButton(b, 0);
+    for (SDLKey k : {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_ESCAPE, SDLK_z, SDLK_x, SDLK_c})
+        ScriptHoldKey(k, 0);
     Start();
     Sample();
+    for (int code = 0; code < KEY_CODE_MAX; code++) {
+        if (IsPressKey(code) == 0) continue;
+        ASSERT_EQ(IsPushKey(code), 1) << "code " << code << " held but not pushed";
+    }
     for (int code : {-1, 20, 1000, -2147483647 - 1, 2147483647}) {
         EXPECT_EQ(IsPushKey(code), 0) << code;
         EXPECT_EQ(IsPressKey(code), 0) << code;
@@ -293,24 +301,38 @@ TEST_F(Input, QuitControlsOfEachProgram) {
     EXPECT_EQ(g_scene, SCENE_QUIT);
 }
 
-TEST_F(Input, WindowCloseQuitsInTheFrameItsEventIsTaken) {
+// However many other events come with it (pointer motion over the window,
+// a pad's axes), the close request is acted on in the frame it arrives in.
+TEST_F(Input, WindowCloseQuitsInTheFrameItArrivesWhateverElseIsQueued) {
     if (kHandheld) GTEST_SKIP() << "the handheld has no window";
-    Start();
-    g_scene = SCENE_TITLE;
-    SDL_Event other = {};
-    other.type = SDL_MOUSEMOTION;
-    SDL_Event close = {};
-    close.type = SDL_QUIT;
-    ScriptQueueEvent(other, 0);
-    ScriptQueueEvent(other, 0);
-    ScriptQueueEvent(close, 0);
-    std::vector<int> results;
-    for (int f = 0; f < 4; f++) {
-        Sample();
-        EndFrame();
-        results.push_back(system_keys());
+    struct Case {
+        const char *name;
+        int motionsPerFrame, closeFrame;
+    };
+    for (const Case &c :
+         {Case{"alone", 0, 0}, Case{"behind a flood", 500, 0}, Case{"in a steady flood", 40, 3}}) {
+        SCOPED_TRACE(c.name);
+        ScriptReset();
+        Start();
+        g_scene = SCENE_TITLE;
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        SDL_Event close = {};
+        close.type = SDL_QUIT;
+        for (int f = 0; f < 6; f++) {
+            for (int m = 0; m < c.motionsPerFrame; m++) ScriptQueueEvent(motion, f);
+            if (f == c.closeFrame) ScriptQueueEvent(close, f);
+        }
+        std::vector<int> results;
+        for (int f = 0; f <= c.closeFrame; f++) {
+            Sample();
+            EndFrame();
+            results.push_back(system_keys());
+        }
+        std::vector<int> expected(c.closeFrame + 1, 1);
+        expected[c.closeFrame] = 0;  // the game ends
+        EXPECT_EQ(results, expected);
     }
-    EXPECT_EQ(results, (std::vector<int>{1, 1, 0, 0}));
 }
 
 }  // namespace

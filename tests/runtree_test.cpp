@@ -28,6 +28,7 @@
 #include "shell/scene.h"
 #include "stage/act_internal.h"
 #include "support/audio_log.h"
+#include "support/default_keys.h"
 #include "support/harness.h"
 #include "support/run_tree.h"
 
@@ -181,9 +182,10 @@ class Player {
     bool hit_ = false, playing_ = false;
 };
 
-Outcome PlayWholeGame(const Case &c) {
+// palette: the intact run tree's, read beforehand (a player without rights
+// may not reach the checkout).
+Outcome PlayWholeGame(const Case &c, const std::vector<SDL_Color> &palette) {
     Outcome out;
-    const std::vector<SDL_Color> palette = RunTreePalette();
     ScriptReset();
     AudioLogClear();
     ScriptSetFrameLimit(6000);  // a whole game takes about 3750
@@ -215,7 +217,8 @@ Outcome PlayWholeGame(const Case &c) {
 // Plays as the user "nobody" when run as root (whom no permission stops),
 // so that folders without write permission really refuse writes. The
 // outcome comes back through a pipe. False when that user cannot be had.
-bool PlayUnprivileged(const Case &c, const std::string &tree, Outcome *out) {
+bool PlayUnprivileged(const Case &c, const std::string &tree, const std::vector<SDL_Color> &palette,
+                      Outcome *out) {
     constexpr uid_t kNobody = 65534;
     if (geteuid() == 0) {
         // The player owns its run tree, bar what the case made read-only,
@@ -237,7 +240,7 @@ bool PlayUnprivileged(const Case &c, const std::string &tree, Outcome *out) {
     if (pid == 0) {
         close(fds[0]);
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(77);
-        const Outcome o = PlayWholeGame(c);
+        const Outcome o = PlayWholeGame(c, palette);
         const bool sent = write(fds[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
         _exit(sent ? 0 : 1);
     }
@@ -370,7 +373,7 @@ std::vector<Case> Cases() {
             std::string got = ReadFile("save/config");
             ASSERT_EQ(got.size(), 4096u);
             EXPECT_EQ(FileWord(got, GF_VOLUME), 40);
-            EXPECT_EQ(FileWord(got, GF_KEY_MAIN), kDefaultKeys[4]);
+            EXPECT_EQ(FileWord(got, GF_KEY_MAIN), kDesktopDefaultKeys[GF_KEY_MAIN]);
             EXPECT_EQ(FileWord(got, GF_SCREEN_ZOOM), 0);
             EXPECT_EQ(FileWord(got, GF_RESUME_STAGE), -1);
         };
@@ -393,11 +396,14 @@ TEST_P(RunTreeTest, PlaysToTheResultsAndQuits) {
     TempRunDir dir(true);
     c.damage();
 
+    const std::vector<SDL_Color> palette = RunTreePalette();
+    ASSERT_FALSE(palette.empty()) << "cannot read the run tree's palette";
     Outcome out;
     if (c.readOnly) {
-        if (!PlayUnprivileged(c, dir.path(), &out)) GTEST_SKIP() << "no unprivileged user to play as";
+        if (!PlayUnprivileged(c, dir.path(), palette, &out))
+            GTEST_SKIP() << "no unprivileged user to play as";
     } else {
-        out = PlayWholeGame(c);
+        out = PlayWholeGame(c, palette);
     }
 
     EXPECT_EQ(out.status, 0);

@@ -20,6 +20,7 @@
 #include "shell/scene.h"
 #include "stage/act.h"
 #include "stage/act_internal.h"
+#include "support/default_keys.h"
 #include "support/harness.h"
 
 namespace {
@@ -56,10 +57,8 @@ Words Pattern(unsigned int seed) {
 // The first-start record of one program as the settings table lists it;
 // with forced, also the two fields every start sets.
 Words Defaults(bool handheld, bool forced) {
-    const int desktopKeys[12] = {0, 4, 2, 6, 12, 15, 14, 13, 10, 11, 8, 9};
-    const int handheldKeys[12] = {0, 4, 2, 6, 13, 15, 12, 14, 10, 11, 8, 9};
     Words w(GAMEFLAG_MAX, 0);
-    for (int i = 0; i < 12; ++i) w[i] = handheld ? handheldKeys[i] : desktopKeys[i];
+    for (int i = 0; i < 12; ++i) w[i] = handheld ? kHandheldDefaultKeys[i] : kDesktopDefaultKeys[i];
     w[60] = 128;
     w[70] = 1;
     w[71] = 1;

@@ -10,17 +10,6 @@
 #include "shell/scene.h"
 #include "support/harness.h"
 
-TEST(Shell, UnknownSceneIdEndsTheProgramThroughExit) {
-    TempRunDir dir(true);
-    ScriptReset();
-    BootGame();
-    g_scene = 42;
-    RunScenes();
-    ShutdownGame();
-    EXPECT_EQ(ReadFile("save/config").size(), 4096u);
-    EXPECT_EQ(ScriptExecMenuCount(), kHandheld ? 1 : 0);
-}
-
 namespace {
 
 // Runs the whole program with the given arguments, noting the screen's size,
@@ -72,6 +61,8 @@ TEST(Shell, AnyArgumentOpensTheScreenFullScreen) {
     }
 }
 
+// The quit leaves scene id 0, which names no scene: the program ends through
+// its exit, which saves the settings and, on the handheld, starts the menu.
 TEST(Shell, QuitOnTheFirstFrameStillSavesTheSettings) {
     TempRunDir dir(true);
     ScriptReset();
@@ -102,7 +93,7 @@ TEST(Shell, SceneChainRunsUntilAnIdWithoutAScene) {
     TempRunDir dir(true);
     ScriptReset();
     BootGame();
-    for (int id : {0, 3, 4, 7, -1}) {
+    for (int id : {0, 3, 4, 7, 42, -1}) {
         g_scene = id;
         RunScenes();  // returns at once
         EXPECT_EQ(g_scene, id);

@@ -230,8 +230,10 @@ TEST_F(StageTest, NoInputSounds29CuesAndEndsAfter3600PlayFrames) {
 
     std::vector<int> cues;
     for (int n = 1; n <= 29; n++) cues.push_back(CueFrame(n));
-    EXPECT_EQ(cues.back(), PlayFrame(3509));
-    EXPECT_EQ(FramesOf(SE_CUE), cues);
+    const std::vector<int> sounded = FramesOf(SE_CUE);
+    ASSERT_FALSE(sounded.empty());
+    EXPECT_EQ(sounded.back(), PlayFrame(3509)) << "the last cue sounds 3509 frames into the play";
+    EXPECT_EQ(sounded, cues);
     EXPECT_TRUE(FramesOf(SE_HIT).empty());
     EXPECT_TRUE(FramesOf(SE_PERFECT).empty());
     EXPECT_EQ(FramesOf(SE_END), std::vector<int>{kLastPlayFrame});

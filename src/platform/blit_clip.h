@@ -11,35 +11,42 @@ struct BlitSpan {
 };
 
 // Clips b to a pw by ph picture and to the clip rectangle (cx, cy, cw, ch);
-// false when nothing is left to draw.
+// false when nothing is left to draw. The sums are taken in 64 bits, so a
+// position or size near the int limits clips instead of wrapping; whatever
+// is left to draw lies inside the picture and the clip rectangle.
 inline bool ClipBlit(BlitSpan &b, int pw, int ph, int cx, int cy, int cw, int ch) {
-    if (b.sx < 0) {
-        b.w += b.sx;
-        b.dx -= b.sx;
-        b.sx = 0;
+    long long sx = b.sx, sy = b.sy, dx = b.dx, dy = b.dy, w = b.w, h = b.h;
+    if (sx < 0) {
+        w += sx;
+        dx -= sx;
+        sx = 0;
     }
-    if (b.w > pw - b.sx) b.w = pw - b.sx;
-    if (b.sy < 0) {
-        b.h += b.sy;
-        b.dy -= b.sy;
-        b.sy = 0;
+    if (w > pw - sx) w = pw - sx;
+    if (sy < 0) {
+        h += sy;
+        dy -= sy;
+        sy = 0;
     }
-    if (b.h > ph - b.sy) b.h = ph - b.sy;
-    int cut = cx - b.dx;
+    if (h > ph - sy) h = ph - sy;
+    if (w <= 0 || h <= 0) return false;
+    long long cut = cx - dx;
     if (cut > 0) {
-        b.w -= cut;
-        b.dx += cut;
-        b.sx += cut;
+        w -= cut;
+        dx += cut;
+        sx += cut;
     }
-    cut = b.dx + b.w - cx - cw;
-    if (cut > 0) b.w -= cut;
-    cut = cy - b.dy;
+    cut = dx + w - (static_cast<long long>(cx) + cw);
+    if (cut > 0) w -= cut;
+    cut = cy - dy;
     if (cut > 0) {
-        b.h -= cut;
-        b.dy += cut;
-        b.sy += cut;
+        h -= cut;
+        dy += cut;
+        sy += cut;
     }
-    cut = b.dy + b.h - cy - ch;
-    if (cut > 0) b.h -= cut;
-    return b.w > 0 && b.h > 0;
+    cut = dy + h - (static_cast<long long>(cy) + ch);
+    if (cut > 0) h -= cut;
+    if (w <= 0 || h <= 0) return false;
+    b = {static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(dx),
+         static_cast<int>(dy), static_cast<int>(w),  static_cast<int>(h)};
+    return true;
 }

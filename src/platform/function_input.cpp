@@ -12,9 +12,13 @@ Uint8 *keys = nullptr;
 SDL_Joystick *joys = nullptr;
 SDL_Event event;
 
-static int key_eventPress[KEY_CODE_MAX];
-static int key_eventPress_old[KEY_CODE_MAX];
-static int key_eventPush[KEY_CODE_MAX];
+// The three key tables lie side by side in this order, so that a code read
+// one past the end of a table finds its neighbour's first entry, which the
+// input tests hold, rather than padding that happens to be zero.
+static int key_tables[3][KEY_CODE_MAX];
+static int (&key_eventPush)[KEY_CODE_MAX] = key_tables[0];
+static int (&key_eventPress)[KEY_CODE_MAX] = key_tables[1];
+static int (&key_eventPress_old)[KEY_CODE_MAX] = key_tables[2];
 
 static Uint32 prvTickCount = 0;  // ticks at the end of the previous FPSWait
 static Uint32 nowTick = 0;
@@ -157,7 +161,7 @@ static void AdvancePlayClock() {
 }
 
 void FPSWait() {
-    SysPollEvent(&event);  // one event per frame; also refreshes key and pad state
+    SysPollEvent(&event);  // the frame's events, a quit request first; also refreshes key and pad state
     nowTick = SysGetTicks();
     // A frame shorter than 16 ms waits out the rest; a longer one is not
     // made up later.

@@ -13,8 +13,11 @@
 Uint32 SysGetTicks();
 // Sleeps for ms milliseconds (SDL_Delay).
 void SysDelay(Uint32 ms);
-// Takes one event from SDL's queue, pumping events first; 1 when one was
-// taken (SDL_PollEvent).
+// Called once a frame: pumps SDL's events and takes every one waiting in its
+// queue; 1 when any was taken. *event is the quit request when one was among
+// them, else the first taken. The game reads keys and pads from SDL's state
+// arrays, not from events, but a queue left to fill up (pointer motion, a
+// pad's axes) would drop the window's close request or a SIGTERM for good.
 int SysPollEvent(SDL_Event *event);
 // SDL's keyboard state array, indexed by SDLK_ codes (SDL_GetKeyState).
 Uint8 *SysGetKeyState();

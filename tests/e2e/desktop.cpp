@@ -452,6 +452,31 @@ void Game::RequestClose() {
     XSync(d, False);
 }
 
+void Game::Signal(int sig) {
+    ASSERT_GT(pid_, 0) << "the game is not running";
+    kill(pid_, sig);
+}
+
+PointerFlood::PointerFlood(XServer &x, Window win) {
+    const std::string display = x.display();
+    thread_ = std::thread([this, display, win] {
+        Display *d = XOpenDisplay(display.c_str());
+        if (d == nullptr) return;
+        for (long i = 0; !stop_; i++) {
+            XWarpPointer(d, None, win, 0, 0, 0, 0, static_cast<int>(10 + i % 300),
+                         static_cast<int>(10 + i % 220));
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        XCloseDisplay(d);
+    });
+}
+
+PointerFlood::~PointerFlood() {
+    stop_ = true;
+    thread_.join();
+}
+
 bool Game::Running() {
     if (pid_ <= 0) return false;
     int status = 0;

@@ -6,9 +6,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct _XDisplay;  // Xlib's display; its header stays out of the tests
@@ -145,6 +147,8 @@ class Game {
     void Press(const std::string &key, Ms hold = Ms(80));
     // Asks the window to close, as a window manager's close button does.
     void RequestClose();
+    // Sends the process a signal (SIGTERM: as a logout or shutdown does).
+    void Signal(int sig);
 
     // The process has not ended (yet).
     bool Running();
@@ -160,6 +164,18 @@ class Game {
     int exitStatus_ = -1;  // once the process has been waited for
     Window win_ = 0;
     std::string logPath_;
+};
+
+// Moves the pointer over the window every millisecond, on a connection of
+// its own, until destroyed: SDL turns each move into an event.
+class PointerFlood {
+   public:
+    PointerFlood(XServer &x, Window win);
+    ~PointerFlood();
+
+   private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // Watches the server's root window for the requests a program sends to the

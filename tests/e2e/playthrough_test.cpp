@@ -10,6 +10,7 @@
 #include "platform/function.h"
 #include "platform/variant.h"
 #include "screens.h"
+#include "support/default_keys.h"
 
 namespace e2e {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     }
     std::string config = ReadFile(tree.File("save/config"));
     ASSERT_EQ(config.size(), size_t(kRecordBytes));
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(Word(config, i), kDefaultKeys[i]) << "key word " << i;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(Word(config, i), kDesktopDefaultKeys[i]) << "key word " << i;
     EXPECT_EQ(Word(config, GF_VOLUME), 128);
     EXPECT_EQ(Word(config, GF_ENDING_OPEN), 1);
     EXPECT_EQ(Word(config, GF_RESERVED_121), 50);
@@ -203,7 +204,7 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     ASSERT_EQ(game.WaitExit(), 0) << game.Log();
     std::string last = ReadFile(tree.File("save/config"));
     ASSERT_EQ(last.size(), size_t(kRecordBytes));
-    EXPECT_EQ(Word(last, GF_KEY_MAIN), kDefaultKeys[4]);
+    EXPECT_EQ(Word(last, GF_KEY_MAIN), kDesktopDefaultKeys[GF_KEY_MAIN]);
     int played =
         Word(last, GF_PLAY_HOURS) * 3600 + Word(last, GF_PLAY_MINUTES) * 60 + Word(last, GF_PLAY_SECONDS);
     EXPECT_GE(played, 60) << "a play of 3600 frames counts a minute";

@@ -1,6 +1,7 @@
 // window_test.cpp - the real program and its window: closing it, full
 // screen, and run trees that lack files.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -47,6 +48,32 @@ TEST_F(RealWindow, ClosingTheWindowQuitsAndSaves) {
     game.RequestClose();
     ASSERT_EQ(game.WaitExit(), 0) << game.Log();
     EXPECT_EQ(ReadFile(tree.File("save/config")).size(), 4096u);
+}
+
+// With the pointer moving over the window all the while, a close request or
+// a SIGTERM still ends the game at once, with its settings saved.
+TEST_F(RealWindow, QuitsAndSavesWhileThePointerFloodsItWithMotion) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "close request");
+        RunTree run;
+        RunTreePictures pics(run.path());
+        WindowManagerStandIn wm(x);
+        Game game(x, run, KOVRIN_E2E_GAME);
+        ASSERT_NE(game.WaitForWindow(), 0u) << game.Log();
+        ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsLogo(s, pics); }, Ms(10000)).ok())
+            << "no logo";
+        {
+            PointerFlood flood(x, game.window());
+            std::this_thread::sleep_for(Ms(1000));
+            if (bySignal) {
+                game.Signal(SIGTERM);
+            } else {
+                game.RequestClose();
+            }
+            EXPECT_EQ(game.WaitExit(Ms(5000)), 0) << game.Log();
+        }
+        EXPECT_EQ(ReadFile(run.File("save/config")).size(), 4096u);
+    }
 }
 
 TEST_F(RealWindow, AnyArgumentAsksForFullScreen) {

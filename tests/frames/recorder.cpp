@@ -360,6 +360,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "recorder: cannot make a run tree\n");
         return 2;
     }
+    // A little beyond the frames each script takes (tour 3907, the short
+    // plays 488); the edges draw without the game's frame loop.
+    SetFrameLimit(script == "tour" ? 4000 : 520);
     int status;
     if (script == "edges") {
         status = RunEdges();

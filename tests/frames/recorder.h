@@ -18,6 +18,10 @@ void HoldNext(Control control);
 // the next frame with HoldNext.
 using Planner = void (*)(int frame);
 void SetPlanner(Planner planner);
+// A game that runs past this many frames has stopped following its script
+// (a menu that no longer answers, say): the recorder then says so and ends
+// at once with status 1, instead of playing on until a time-out.
+void SetFrameLimit(int frames);
 
 // Frames go to this stream from the first one on.
 void RecordTo(FILE *stream);

@@ -1,6 +1,9 @@
 // recorder_sys.cpp - the machine of the frame recorder: sys.h on a virtual
 // clock, scripted input, and a frame written each time the game polls for
 // the event of a frame (right after halt() presented it).
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "frame_stream.h"
@@ -16,6 +19,7 @@ int g_frame = 0;  // frames polled so far: the number of the frame being drawn
 bool g_held[CTL_COUNT];
 bool g_next[CTL_COUNT];
 Planner g_planner = nullptr;
+int g_frameLimit = 0;  // 0: none
 FILE *g_stream = nullptr;
 bool g_ok = true;
 int g_recorded = 0;
@@ -27,6 +31,7 @@ frames::Frame g_frameBuffer;
 
 void HoldNext(Control control) { g_next[control] = true; }
 void SetPlanner(Planner planner) { g_planner = planner; }
+void SetFrameLimit(int frames) { g_frameLimit = frames; }
 void RecordTo(FILE *stream) { g_stream = stream; }
 int FramesRecorded() { return g_recorded; }
 bool RecordingOk() { return g_ok; }
@@ -64,6 +69,12 @@ int SysPollEvent(SDL_Event *) {
     if (g_planner != nullptr) g_planner(g_frame);
     std::memcpy(g_held, g_next, sizeof g_held);
     g_frame++;
+    if (g_frameLimit > 0 && g_frame > g_frameLimit) {
+        fprintf(stderr, "recorder: the game ran past the %d frames of its script without ending\n",
+                g_frameLimit);
+        fflush(g_stream);
+        _exit(1);
+    }
     return 0;
 }
 

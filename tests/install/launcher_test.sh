@@ -182,6 +182,20 @@ choices)
     [ "$(readlink "/proc/$pid/cwd")" = "$HOME/.local/share/kovrin" ] || fail "a relative XDG_DATA_HOME was used"
     quit
     unset XDG_DATA_HOME
+    # A relative HOME is the folder of that name where the launcher starts,
+    # even with CDPATH naming another folder that has the same path in it.
+    mkdir -p "$tmp/start/rel" "$tmp/decoy/rel/.local/share/kovrin"
+    cd "$tmp/start" || fail "cannot enter $tmp/start"
+    HOME=rel CDPATH=$tmp/decoy
+    export CDPATH
+    start "$launcher"
+    [ "$(readlink "/proc/$pid/cwd")" = "$tmp/start/rel/.local/share/kovrin" ] ||
+        fail "the game runs in $(readlink "/proc/$pid/cwd") with a relative HOME and CDPATH"
+    quit
+    [ -f "$tmp/start/rel/.local/share/kovrin/save/config" ] || fail "nothing saved in the relative HOME"
+    [ -z "$(ls -A "$tmp/decoy/rel/.local/share/kovrin")" ] || fail "the game wrote into CDPATH's folder"
+    cd / && unset CDPATH
+    player "$tmp/home"
     for bad in 0 abc 2x 100 -1; do
         KOVRIN_SCALE=$bad timeout 20 "$launcher" >"$tmp/out" 2>&1
         status=$?

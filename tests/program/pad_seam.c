@@ -8,9 +8,10 @@
  * is noted, and the hand-over to the console's menu at exit (execl) is noted
  * and refused, so nothing else is ever started.
  *
- * Frames are counted by the events the program polls, once at the end of
- * every frame: frame k is the one drawn, sampled and presented after k
- * polls, and the buttons scripted for frame k are what it samples then.
+ * Frames are counted by the program's polls of its events, which empty
+ * SDL's queue once at the end of every frame: frame k is the one drawn,
+ * sampled and presented after k of them, and the buttons scripted for
+ * frame k are what it samples then.
  *
  * Environment:
  *   KOVRIN_PAD_SCRIPT  items "FRAME:B,B" or "FIRST-LAST:B,B" (buttons held
@@ -193,11 +194,16 @@ int SDL_Flip(SDL_Surface *screen) {
     return realFlip(screen);
 }
 
+/* The game empties SDL's queue once a frame: a poll after one that found
+ * the queue empty starts the next frame. */
 int SDL_PollEvent(SDL_Event *event) {
     static int (*realPoll)(SDL_Event *);
+    static int queueEmptied = 1;
     if (realPoll == NULL) realPoll = (int (*)(SDL_Event *))Real("SDL_PollEvent");
-    frame++;
-    return realPoll(event);
+    if (queueEmptied) frame++;
+    int taken = realPoll(event);
+    queueEmptied = !taken;
+    return taken;
 }
 
 int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {

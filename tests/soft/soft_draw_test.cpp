@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/blit_clip.h"
 #include "platform/soft/soft_draw.h"
 #include "support/run_tree.h"
 
@@ -216,8 +218,69 @@ TEST_F(SoftDraw, ReadsTheLayoutsSdlReadsAndRefusesWhatItRefuses) {
         EXPECT_EQ(ours.pixels, nullptr);
         EXPECT_EQ(SdlLoad(b), nullptr);
     }
+    // Header values at their limits, which only our reader meets: a header
+    // size that wraps 14 + size where size_t has 32 bits, and a height whose
+    // negation overflows where long has 32 bits.
+    auto withWord = [](std::vector<uint8_t> b, int at, uint32_t v) {
+        for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        return b;
+    };
+    for (const auto &b : {withWord(good, 14, 0xFFFFFFF2u), withWord(good, 14, 0xFFFFFFFFu),
+                          withWord(good, 22, 0x80000000u)}) {
+        SoftPicture ours;
+        EXPECT_EQ(SoftReadBmp(b.data(), b.size(), &ours), -1);
+        EXPECT_EQ(ours.pixels, nullptr);
+    }
     SoftPicture none;
     EXPECT_EQ(SoftLoadBmp("no/such/picture.bmp", &none), -1);
+}
+
+// Positions and sizes near the int limits clip as the plain numbers say,
+// never wrapping into a copy from far inside the picture. SDL's rectangles
+// have 16 bits, so these are held to the arithmetic rather than to SDL.
+TEST_F(SoftDraw, BlitsAtTheIntLimitsClipWithoutWrapping) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        BlitSpan in;  // sx, sy, dx, dy, w, h
+        bool drawn;
+        BlitSpan out;
+    };
+    const Case cases[] = {
+        {{0, 0, kMin, 0, kMax, 30}, false, {}},
+        {{0, 0, 0, kMin, 40, kMax}, false, {}},
+        {{0, 0, kMax - 5, 10, 40, 30}, false, {}},
+        {{0, 0, 10, kMax - 5, 40, 30}, false, {}},
+        {{kMin, 0, 100, 0, kMax, 30}, false, {}},
+        {{0, kMin, 0, 100, 40, kMax}, false, {}},
+        {{-kMax, 0, kMax, 0, kMax, 30}, false, {}},
+        {{0, 0, 10, 10, kMin, 30}, false, {}},
+        {{5, 0, 10, 0, kMax, kMax}, true, {5, 0, 10, 0, 35, 30}},
+        {{0, 0, 300, 230, kMax, kMax}, true, {0, 0, 300, 230, 20, 10}},
+        {{-10, -10, kMin + 20, -5, kMax, kMax}, false, {}},
+        {{kMax, kMax, 0, 0, kMax, kMax}, false, {}},
+    };
+    SoftPicture pic = {};
+    std::vector<uint8_t> pixels(40 * 30, 9);
+    pic.pixels = pixels.data();
+    pic.w = 40;
+    pic.h = 30;
+    for (const Case &c : cases) {
+        const BlitSpan in = c.in;
+        SCOPED_TRACE(testing::Message() << "from " << in.sx << "," << in.sy << " to " << in.dx << "," << in.dy
+                                        << " size " << in.w << "x" << in.h);
+        BlitSpan b = in;
+        ASSERT_EQ(ClipBlit(b, 40, 30, 0, 0, 320, 240), c.drawn);
+        if (c.drawn) {
+            EXPECT_TRUE(b.sx == c.out.sx && b.sy == c.out.sy && b.dx == c.out.dx && b.dy == c.out.dy &&
+                        b.w == c.out.w && b.h == c.out.h)
+                << "got " << b.sx << "," << b.sy << " to " << b.dx << "," << b.dy << " size " << b.w << "x"
+                << b.h;
+        }
+        std::fill(frame_.begin(), frame_.end(), 0);
+        SoftBlit(pic, in.sx, in.sy, in.w, in.h, Frame(), in.dx, in.dy, nullptr);
+        const long painted = std::count(frame_.begin(), frame_.end(), 9);
+        EXPECT_EQ(painted, c.drawn ? static_cast<long>(c.out.w) * c.out.h : 0);
+    }
 }
 
 // The blit of every test: a keyed or plain picture, with its own palette or

@@ -132,9 +132,14 @@ int SysPollEvent(SDL_Event *ev) {
         ScriptQuitAt(g_frame);
         for (int f = g_frame; f < g_frame + 4; f++) ScriptQuitAt(f);
     }
+    // Every waiting event is taken, the quit request first, as the
+    // programs' seam does.
     if (g_pending.empty()) return 0;
     *ev = g_pending.front();
-    g_pending.pop_front();
+    for (const SDL_Event &e : g_pending) {
+        if (e.type == SDL_QUIT) *ev = e;
+    }
+    g_pending.clear();
     return 1;
 }
 

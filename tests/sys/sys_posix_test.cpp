@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/sys.h"
 
@@ -21,4 +22,34 @@ TEST(SysPosix, MenuHandOverReturnsWhenTheMenuIsMissing) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 42);
+}
+
+// Pointer motion (or a pad's axes) arrives faster than one event a frame;
+// SDL's queue holds only so many and drops what comes when it is full. The
+// seam empties it every frame, so a close request is never dropped, and
+// hands the close request on ahead of the rest.
+TEST(SysPosix, EachPollEmptiesTheQueueAndHandsOnTheQuitRequest) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(320, 240, 8, SDL_SWSURFACE), nullptr) << SDL_GetError();
+    SDL_Event drained;
+    while (SysPollEvent(&drained)) {
+    }
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    for (int frame = 0; frame < 10; frame++) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        for (int m = 0; m < 60; m++) SDL_PushEvent(&motion);
+        if (frame == 6) {
+            ASSERT_EQ(SDL_PushEvent(&quit), 0) << "the queue is full";
+        }
+        for (int m = 0; m < 30; m++) SDL_PushEvent(&motion);
+        SDL_Event taken = {};
+        EXPECT_EQ(SysPollEvent(&taken), 1);
+        EXPECT_EQ(taken.type == SDL_QUIT, frame == 6);
+        SDL_Event left;
+        EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_PEEKEVENT, SDL_ALLEVENTS), 0);
+    }
+    SDL_Quit();
 }

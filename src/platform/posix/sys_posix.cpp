@@ -10,7 +10,15 @@ Uint32 SysGetTicks() { return SDL_GetTicks(); }
 
 void SysDelay(Uint32 ms) { SDL_Delay(ms); }
 
-int SysPollEvent(SDL_Event *event) { return SDL_PollEvent(event); }
+int SysPollEvent(SDL_Event *event) {
+    SDL_Event taken;
+    int any = 0;
+    while (SDL_PollEvent(&taken)) {
+        if (!any || taken.type == SDL_QUIT) *event = taken;
+        any = 1;
+    }
+    return any;
+}
 
 Uint8 *SysGetKeyState() { return SDL_GetKeyState(nullptr); }
 

@@ -26,7 +26,8 @@ int SoftReadBmp(const uint8_t *data, size_t size, SoftPicture *pic) {
     if (size < 26 || data[0] != 'B' || data[1] != 'M') return -1;
     const uint32_t pixelOffset = Le32(data + 10);
     const uint32_t headerSize = Le32(data + 14);
-    long width, height;
+    // 64 bits whatever long is: a height of INT32_MIN must turn positive.
+    int64_t width, height;
     uint32_t bits, compression = 0, colorsUsed = 0;
     size_t entryBytes;       // bytes per palette entry in the file
     if (headerSize == 12) {  // the old OS/2 header: 16-bit sizes, 3-byte colours
@@ -56,8 +57,11 @@ int SoftReadBmp(const uint8_t *data, size_t size, SoftPicture *pic) {
     const uint32_t depthColors = 1u << bits;
     const bool fullPalette = colorsUsed == 0;
     if (colorsUsed == 0 || colorsUsed > SOFT_PALETTE_SIZE) colorsUsed = depthColors;
+    // Compared with what is left rather than summed: 14 + a header size near
+    // 4 GB wraps to a small offset where size_t has 32 bits.
+    if (headerSize > size - 14) return -1;
     const size_t paletteAt = 14 + static_cast<size_t>(headerSize);
-    if (paletteAt > size || (size - paletteAt) / entryBytes < colorsUsed) return -1;
+    if ((size - paletteAt) / entryBytes < colorsUsed) return -1;
 
     const size_t rowBytes = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
     if (pixelOffset > size || (size - pixelOffset) / rowBytes < static_cast<size_t>(height)) return -1;
@@ -69,19 +73,21 @@ int SoftReadBmp(const uint8_t *data, size_t size, SoftPicture *pic) {
     }
     pic->colors = fullPalette ? SOFT_PALETTE_SIZE : static_cast<int>(colorsUsed);
 
-    pic->pixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(width) * height));
+    const int w = static_cast<int>(width), h = static_cast<int>(height);  // both within kMaxSide
+    pic->pixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h)));
     if (pic->pixels == nullptr) {
         *pic = SoftPicture{};
         return -1;
     }
-    pic->w = static_cast<int>(width);
-    pic->h = static_cast<int>(height);
+    pic->w = w;
+    pic->h = h;
 
     const uint32_t mask = depthColors - 1;
-    for (long row = 0; row < height; row++) {
+    for (long row = 0; row < h; row++) {
         const uint8_t *in = data + pixelOffset + static_cast<size_t>(row) * rowBytes;
-        uint8_t *out = pic->pixels + static_cast<size_t>(topDown ? row : height - 1 - row) * width;
-        for (long x = 0; x < width; x++) {
+        uint8_t *out =
+            pic->pixels + static_cast<size_t>(topDown ? row : h - 1 - row) * static_cast<size_t>(w);
+        for (long x = 0; x < w; x++) {
             const long bit = x * bits;
             const uint32_t v = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
             // A pixel naming a colour the palette lacks makes the file unreadable.
