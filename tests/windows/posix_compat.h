@@ -31,7 +31,8 @@ inline char *mkdtemp(char *pattern) {
     if (n < 6 || std::strcmp(pattern + n - 6, "XXXXXX") != 0) return nullptr;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; attempt++) {
-        unsigned value = static_cast<unsigned>(_getpid()) * 7919u + ++counter * 104729u + static_cast<unsigned>(attempt);
+        unsigned value =
+            static_cast<unsigned>(_getpid()) * 7919u + ++counter * 104729u + static_cast<unsigned>(attempt);
         for (size_t i = n - 6; i < n; i++) {
             pattern[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[value % 36];
             value /= 36;

@@ -34,12 +34,11 @@ void Write(const fs::path &path, const std::string &bytes) {
 // A fresh folder of the test's own, made the working folder; the old one
 // comes back at the end.
 class InFolder : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override {
         old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("kovrin-sys-" + std::to_string(GetCurrentProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("kovrin-sys-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "save");
         fs::current_path(dir_);
@@ -142,7 +141,8 @@ TEST(SysWindowsScreen, FramesShowEnlargedWithWholePixels) {
     SDL_SetPalette(game, SDL_LOGPAL | SDL_PHYSPAL, colors, 0, 3);
     SDL_FillRect(game, nullptr, 0);
     for (int y = 0; y < 240; y++) {
-        for (int x = 0; x < 320; x++) static_cast<Uint8 *>(game->pixels)[y * game->pitch + x] = static_cast<Uint8>((x + 2 * y) % 3);
+        for (int x = 0; x < 320; x++)
+            static_cast<Uint8 *>(game->pixels)[y * game->pitch + x] = static_cast<Uint8>((x + 2 * y) % 3);
     }
     ASSERT_EQ(SDL_Flip(game), 0);
 

@@ -12,7 +12,6 @@
 #include <io.h>
 #include <windows.h>
 
-
 namespace {
 
 // Runs before SDL's entry code calls the game's SDL_main.

@@ -31,8 +31,8 @@ int __wrap_SDL_SetColors(SDL_Surface *surface, SDL_Color *colors, int first, int
 
 namespace {
 
-SDL_Surface *shown;    // the real screen
-SDL_Surface *drawn;    // the game's screen, in memory
+SDL_Surface *shown;  // the real screen
+SDL_Surface *drawn;  // the game's screen, in memory
 int factor = 1, left = 0, top = 0;
 
 // KOVRIN_SCALE as the launcher reads it: a whole number from 1 to 99, or 0
@@ -60,7 +60,8 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
     Forget();
     // Before a mode is set, the current one is the desktop's.
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    const int desktopW = info != nullptr ? info->current_w : 0, desktopH = info != nullptr ? info->current_h : 0;
+    const int desktopW = info != nullptr ? info->current_w : 0,
+              desktopH = info != nullptr ? info->current_h : 0;
     int scale = 1, shownW = width, shownH = height;
     if ((flags & SDL_FULLSCREEN) != 0) {
         if (desktopW >= width && desktopH >= height && width > 0 && height > 0) {
@@ -76,10 +77,10 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
     }
     if (scale > 1 || shownW != width || shownH != height) {
         SDL_Surface *screen = __real_SDL_SetVideoMode(shownW, shownH, bpp, flags);
-        SDL_Surface *memory = screen != nullptr
-                                  ? SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, bpp, screen->format->Rmask,
-                                                         screen->format->Gmask, screen->format->Bmask, 0)
-                                  : nullptr;
+        SDL_Surface *memory =
+            screen != nullptr ? SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, bpp, screen->format->Rmask,
+                                                     screen->format->Gmask, screen->format->Bmask, 0)
+                              : nullptr;
         if (memory != nullptr && memory->format->BytesPerPixel == 1 && screen->format->BytesPerPixel == 1) {
             shown = screen;
             drawn = memory;
@@ -115,7 +116,8 @@ int __wrap_SDL_Flip(SDL_Surface *screen) {
         const Uint8 *from = static_cast<const Uint8 *>(drawn->pixels) + y * drawn->pitch;
         Uint8 *row = static_cast<Uint8 *>(shown->pixels) + (top + y * factor) * shown->pitch + left;
         for (int x = 0; x < w; x++) std::memset(row + x * factor, from[x], static_cast<size_t>(factor));
-        for (int k = 1; k < factor; k++) std::memcpy(row + k * shown->pitch, row, static_cast<size_t>(w * factor));
+        for (int k = 1; k < factor; k++)
+            std::memcpy(row + k * shown->pitch, row, static_cast<size_t>(w * factor));
     }
     SDL_UnlockSurface(shown);
     return __real_SDL_Flip(shown);
