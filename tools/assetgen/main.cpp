@@ -2,10 +2,13 @@
 //
 //   kovrin-assetgen OUTDIR [--previews PREVIEWDIR]
 //   kovrin-assetgen --icons ICONDIR
+//   kovrin-assetgen --web-icons DIR
 //
 // Every picture is drawn and every sound synthesized here; nothing is read.
 // The icons for desktops are written apart, as ICONDIR/NxN/apps/kovrin.png
-// (the layout of an icon theme), because they are installed, not played.
+// (the layout of an icon theme), because they are installed, not played;
+// the browser page's icons as DIR/icon-N.png, at the sizes browsers ask a
+// web app's manifest for.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +33,8 @@ bool touch(const fs::path &path) {
 int usage() {
     std::fprintf(stderr,
                  "usage: kovrin-assetgen OUTDIR [--previews PREVIEWDIR]\n"
-                 "       kovrin-assetgen --icons ICONDIR\n");
+                 "       kovrin-assetgen --icons ICONDIR\n"
+                 "       kovrin-assetgen --web-icons DIR\n");
     return 2;
 }
 
@@ -49,10 +53,27 @@ int writeIcons(const fs::path &dir) {
     return ok ? 0 : 1;
 }
 
+// What browsers look for in a web app's manifest: 192 for the home screen,
+// 512 for the splash screen.
+constexpr int kWebIconSizes[] = {192, 512};
+
+int writeWebIcons(const fs::path &dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    bool ok = !ec;
+    for (int size : kWebIconSizes) {
+        const std::string name = "icon-" + std::to_string(size) + ".png";
+        ok = ok && writePng((dir / name).string(), makeIcon(size), true);
+    }
+    if (!ok) std::fprintf(stderr, "kovrin-assetgen: could not write every icon\n");
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return writeIcons(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--web-icons") == 0) return writeWebIcons(argv[2]);
     if (argc != 2 && argc != 4) return usage();
     if (argc == 4 && std::strcmp(argv[2], "--previews") != 0) return usage();
     const fs::path out = argv[1];

@@ -6,9 +6,26 @@
 
 mergeInto(LibraryManager.library, {
   // How many frames the game has finished (one poll per frame); the page
-  // and its tests watch it.
+  // and its tests watch it, and the page hears of each (its touch keys).
   kovrin_web_frame: function (polls) {
     Module['kovrinFrames'] = polls;
+    if (Module['kovrinOnFrame']) Module['kovrinOnFrame']();
+  },
+
+  // Gamepads: the first the browser has revealed to the page, by its place
+  // in navigator.getGamepads() (SDL_JoystickOpen's device index), or -1.
+  kovrin_web_pad_find: function () {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length; i++) {
+      if (pads[i] && pads[i].connected) return i;
+    }
+    return -1;
+  },
+
+  // Whether the pad at that place is still there.
+  kovrin_web_pad_connected: function (index) {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    return pads[index] && pads[index].connected ? 1 : 0;
   },
 
   // A save has been written (pre.js copies it to IndexedDB).

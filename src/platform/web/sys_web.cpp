@@ -4,14 +4,16 @@
 // keyboard array, which its headers index by their own key numbers (the
 // numbers function_input.cpp is compiled with here); polling pumps every
 // browser event first, as SDL does on the desktop, and tells the page how
-// far the game has got; and every save is handed on to the page's storage
-// once it is written (library_kovrin.js).
+// far the game has got; it looks for a gamepad each frame while none is open
+// (sys_web_pad.cpp); and every save is handed on to the page's storage
+// once it is complete (library_kovrin.js).
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "platform/sys.h"
+#include "platform/web/sys_web_pad.h"
 
 extern "C" {
 // library_kovrin.js
@@ -44,6 +46,7 @@ int SysPollEvent(SDL_Event *event) {
         emscripten_sleep(0);
         lastYield = emscripten_get_now();
     }
+    WebPadFrame();
     SDL_PumpEvents();
     const int taken = SDL_PollEvent(event);
     kovrin_web_frame(++polls);
@@ -52,17 +55,17 @@ int SysPollEvent(SDL_Event *event) {
 
 Uint8 *SysGetKeyState() { return const_cast<Uint8 *>(SDL_GetKeyboardState(nullptr)); }
 
-size_t SysWrite(const void *data, size_t size, FILE *file) {
-    const size_t written = fwrite(data, 1, size, file);
-    // The storage copies the files after the game's next hand-back to the
-    // browser, by which time the file has its final name.
-    kovrin_web_persist();
-    return written;
-}
+size_t SysWrite(const void *data, size_t size, FILE *file) { return fwrite(data, 1, size, file); }
 
 int SysFlushFile(FILE *file) { return fflush(file) == 0 && fsync(fileno(file)) == 0 ? 0 : -1; }
 
-int SysReplaceFile(const char *from, const char *to) { return rename(from, to) == 0 ? 0 : -1; }
+// A save is complete once it has its final name: the page copies it to the
+// browser's storage at once, before the game goes on.
+int SysReplaceFile(const char *from, const char *to) {
+    const int result = rename(from, to) == 0 ? 0 : -1;
+    kovrin_web_persist();
+    return result;
+}
 
 void SysSync() { kovrin_web_persist(); }
 

@@ -1,0 +1,33 @@
+# web-offline.cmake - writes the page's service worker (web/sw.js.in) for the
+# files of one build, naming its cache after a hash of them all:
+#
+#   cmake -DPAGE_DIR=build-web -DTEMPLATE=web/sw.js.in -DFILES=index.html,kovrin.js,... \
+#         -P cmake/web-offline.cmake
+#
+# cmake/web.cmake runs it after every build of the page; the browser tests
+# run it on a changed copy of a build to make a "new build".
+foreach(var PAGE_DIR TEMPLATE FILES)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "web-offline.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+string(REPLACE "," ";" FILES "${FILES}")
+set(sums "")
+set(quoted "")
+foreach(file IN LISTS FILES)
+  if(NOT EXISTS ${PAGE_DIR}/${file})
+    message(FATAL_ERROR "web-offline.cmake: ${PAGE_DIR}/${file} is missing")
+  endif()
+  file(SHA256 ${PAGE_DIR}/${file} sum)
+  string(APPEND sums "${file} ${sum}\n")
+  if(quoted)
+    string(APPEND quoted ", ")
+  endif()
+  string(APPEND quoted "'${file}'")
+endforeach()
+string(SHA256 build "${sums}")
+string(SUBSTRING ${build} 0 16 KOVRIN_BUILD)
+set(KOVRIN_FILES ${quoted})
+# Written only when it changes, so an unchanged build keeps its worker.
+configure_file(${TEMPLATE} ${PAGE_DIR}/sw.js @ONLY)

@@ -1,0 +1,248 @@
+// helpers.js - what the browser tests share: the built page served on this
+// machine, Debian's Chromium, the page on the test's own clock
+// (virtual-clock.js), the input scripts (*.script) and the frames and files
+// kovrin_web_expected made from them through the desktop program's drawing.
+//
+//   KOVRIN_PAGE      the built page (build-web)
+//   KOVRIN_EXPECTED  kovrin_web_expected's output for browser.script; that
+//                    of every other script NAME.script in its folder NAME/
+//   KOVRIN_CHROMIUM  the browser (/usr/bin/chromium)
+'use strict';
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const {chromium} = require('playwright-core');
+const {serve} = require('../../web/serve.js');
+
+const PAGE_DIR = process.env.KOVRIN_PAGE;
+const EXPECTED = process.env.KOVRIN_EXPECTED;
+const CHROMIUM = process.env.KOVRIN_CHROMIUM || '/usr/bin/chromium';
+const FRAME_MS = 16;
+const W = 320;
+const H = 240;
+
+// Settings words (platform/function.h).
+const GF_PLAY_FRAMES = 107;
+const BEST_VALUE_STAGE_1 = 301;
+
+// Browser keys for the script's key names.
+const KEYS = {
+  z: 'z', x: 'x', c: 'c', up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight',
+  kp8: 'Numpad8', kp4: 'Numpad4', kp6: 'Numpad6', kp2: 'Numpad2', escape: 'Escape',
+};
+
+// A script (NAME.script here) as a list of steps, each due once the game
+// has finished `polls` frames: the input for frame k goes in while the game
+// waits after frame k - 1 (it pumps events at the end of that frame), and
+// frame k shows once k + 1 frames are done. `name` is the script's key name,
+// `down` and `up` the browser's key.
+function readScript(name) {
+  const steps = [];
+  for (const raw of fs.readFileSync(path.join(__dirname, `${name}.script`), 'utf8').split('\n')) {
+    const [command, ...args] = raw.replace(/#.*/, '').trim().split(/\s+/);
+    if (!command) continue;
+    if (command === 'hold') {
+      const [key, from, frames = '1'] = args;
+      steps.push({polls: Number(from) - 1, down: KEYS[key], name: key, frames: Number(frames)});
+      steps.push({polls: Number(from) + Number(frames) - 1, up: KEYS[key], name: key});
+    } else if (command === 'quit') {
+      steps.push({polls: Number(args[0]) - 1, down: 'Escape', name: 'escape', frames: 1});
+    } else if (command === 'shot') {
+      steps.push({polls: Number(args[0]) + 1, shot: args[1]});
+    } else {
+      throw new Error(`${name}.script: no such command in the browser test: ${raw}`);
+    }
+  }
+  return steps.sort((a, b) => a.polls - b.polls);
+}
+
+// Where kovrin_web_expected put what the desktop program made of a script.
+const expectedDir = (script) => (script === 'browser' ? EXPECTED : path.join(EXPECTED, script));
+const expectedFile = (script, name) => fs.readFileSync(path.join(expectedDir(script), name));
+
+function words(bytes) {
+  const b = Buffer.from(bytes);
+  return Array.from({length: b.length / 4}, (_, i) => b.readInt32LE(4 * i));
+}
+
+function playFrames(w) {
+  return w[GF_PLAY_FRAMES] + 60 * (w[GF_PLAY_FRAMES + 1] + 60 * (w[GF_PLAY_FRAMES + 2] + 60 * w[GF_PLAY_FRAMES + 3]));
+}
+
+// The page folder served on 127.0.0.1 (a secure context, as service workers
+// and locks need) and Chromium; `stop()` ends both.
+async function startBrowser(pageDir = PAGE_DIR) {
+  assert.ok(pageDir && fs.existsSync(path.join(pageDir, 'index.html')), 'KOVRIN_PAGE names no built page');
+  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+  const server = await serve(pageDir);
+  const browser = await chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']});
+  return {
+    server, browser,
+    base: `http://127.0.0.1:${server.address().port}/`,
+    async stop() {
+      await browser.close();
+      server.close();
+    },
+  };
+}
+
+// Puts the page on the test's clock and notes every error it raises and
+// every sound it starts (by its decoded buffer).
+async function prepare(page) {
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.addInitScript(() => {
+    window.startedSounds = [];
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      window.startedSounds.push(this.buffer);
+      return start.apply(this, args);
+    };
+  });
+  await page.addInitScript({path: path.join(__dirname, 'virtual-clock.js')});
+  return page;
+}
+
+// One page of the game on a stopped clock. Resolves once it offers to start.
+async function openGame(context, base) {
+  const page = await prepare(await context.newPage());
+  await page.goto(base);
+  return waitForStart(page);
+}
+
+const message = (page) => page.textContent('#message');
+const polls = (page) => page.evaluate(() => Module.kovrinFrames || 0);
+const advance = (page, ms) => page.evaluate((t) => window.__clock.advance(t), ms);
+
+// Moves the page's clock a little at a time (loading, IndexedDB and the
+// runtime's start answer in real time, the runtime's own timers on the
+// stopped clock) until its message passes `test`; a page that loads again
+// meanwhile is followed.
+async function waitForMessage(page, test, what, {step = 5, tries = 400} = {}) {
+  let last = '';
+  for (let i = 0; i < tries; i++) {
+    try {
+      last = await message(page);
+      if (test(last)) return page;
+      await advance(page, step);
+    } catch (e) {
+      if (!/context was destroyed|navigat|__clock/i.test(e.message)) throw e;
+    }
+    await page.waitForTimeout(10);
+  }
+  throw new Error(`the page never ${what}: "${last}"`);
+}
+
+const waitForStart = (page, options) =>
+  waitForMessage(page, (m) => m === 'Click to play' || m === 'Tap to play', 'offered to start', options);
+
+// Moves the clock until the game has finished exactly n frames (at least n
+// frames, where the test does not count them: a page kept open a while
+// before its game starts may take an extra turn in the first frame).
+async function runTo(page, n, exact = true) {
+  for (let done = await polls(page); done < n; done = await polls(page)) {
+    await advance(page, FRAME_MS * Math.min(n - done, 500));
+  }
+  if (exact) assert.strictEqual(await polls(page), n, 'the game ran past the frame it was to stop at');
+}
+
+// The canvas's pixels, 3 bytes each.
+async function canvasRgb(page) {
+  const rgba = Buffer.from(await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < data.length; i++) s += String.fromCharCode(data[i]);
+    return btoa(s);
+  }), 'base64');
+  assert.strictEqual(rgba.length, W * H * 4, 'the canvas is not 320 by 240');
+  const rgb = Buffer.alloc(W * H * 3);
+  for (let i = 0; i < W * H; i++) rgba.copy(rgb, 3 * i, 4 * i, 4 * i + 3);
+  return rgb;
+}
+
+function assertSameFrame(actual, name, script = 'browser') {
+  const expected = expectedFile(script, `${name}.rgb`);
+  if (actual.equals(expected)) return;
+  let differ = 0;
+  let first = -1;
+  for (let i = 0; i < W * H; i++) {
+    if (actual.compare(expected, 3 * i, 3 * i + 3, 3 * i, 3 * i + 3) !== 0) {
+      differ++;
+      if (first < 0) first = i;
+    }
+  }
+  assert.fail(`frame "${name}": ${differ} pixels differ from the desktop program's, the first at ` +
+              `(${first % W}, ${Math.floor(first / W)})`);
+}
+
+// The score at the top of a frame: 9 digits of 10 by 8.
+const score = (rgb) => Buffer.concat([10, 11, 12, 13, 14, 15, 16, 17].map(
+    (y) => rgb.subarray(3 * (W * y + 120), 3 * (W * y + 210))));
+
+// Whether the page has started the effect (a file under sound/).
+const heard = (page, file) => page.evaluate((f) => window.startedSounds.some(
+    (b) => SDL.audios.some((a) => a && a.source.endsWith(f) && a.webAudio.decodedBuffer === b)), file);
+
+// Plays the steps, with `input(step)` putting in each press and release
+// (the keyboard's by default); returns the frames shot.
+async function play(page, steps, input = keyboardInput(page), exact = true) {
+  const shots = {};
+  for (const step of steps) {
+    await runTo(page, step.polls, exact);
+    if (step.down || step.up) await input(step);
+    if (step.shot) shots[step.shot] = await canvasRgb(page);
+  }
+  return shots;
+}
+
+function keyboardInput(page) {
+  return async (step) => {
+    if (step.down) await page.keyboard.down(step.down);
+    if (step.up) await page.keyboard.up(step.up);
+  };
+}
+
+// Starts the game with a click and plays the steps.
+async function clickAndPlay(page, steps, input, exact) {
+  await page.click('#overlay');
+  return play(page, steps, input, exact);
+}
+
+// After a quit: the page saves, then offers to play again.
+async function waitForEnd(page) {
+  for (let i = 0; i < 200; i++) {
+    if ((await message(page)).startsWith('The game has ended')) return;
+    await advance(page, FRAME_MS);
+    await page.waitForTimeout(10);
+  }
+  throw new Error(`the game did not end: "${await message(page)}"`);
+}
+
+// A file of the game's folders (in memory), or null.
+const readFile = (page, file) => page.evaluate((f) => {
+  return FS.analyzePath(f).exists ? Array.from(FS.readFile(f)) : null;
+}, file);
+
+// What the browser keeps of a file (IndexedDB, as pre.js lays it out), or null.
+const storedFile = (page, file) => page.evaluate((f) => new Promise((resolve, reject) => {
+  const folder = '/' + f.split('/')[1];
+  const open = indexedDB.open(folder, 21);
+  open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const get = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(f);
+    get.onsuccess = () => {
+      open.result.close();
+      resolve(get.result ? Array.from(get.result.contents) : null);
+    };
+    get.onerror = () => reject(get.error);
+  };
+}), file);
+
+module.exports = {
+  PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
+  readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
+  message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
+  play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile,
+};

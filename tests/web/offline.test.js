@@ -1,0 +1,142 @@
+// offline.test.js - the page kept for offline play by its service worker
+// (web/sw.js.in, made per build by cmake/web-offline.cmake): after one visit
+// it loads and plays with the network off; a new build replaces the kept
+// files as a whole, and the next visit runs the new build's files only.
+// Chromium finds the page installable (its manifest and icons).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {chromium} = require('playwright-core');
+const {serve} = require('../../web/serve.js');
+const {
+  PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart, assertSameFrame, clickAndPlay,
+  waitForEnd,
+} = require('./helpers.js');
+
+const SOURCE = path.join(__dirname, '..', '..');
+
+let env;
+test.before(async () => { env = await startBrowser(); });
+test.after(async () => { if (env) await env.stop(); });
+
+// The files the page's worker keeps, as its sw.js lists them, and the name
+// of its cache.
+function worker(dir) {
+  const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  return {
+    cache: text.match(/const CACHE = '([^']+)'/)[1],
+    files: [...text.match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]),
+  };
+}
+
+// Resolves once the page's worker is active, controls the page and has
+// kept every file.
+const kept = (page) => page.waitForFunction(async () => {
+  const ready = await navigator.serviceWorker.ready;
+  return ready.active && navigator.serviceWorker.controller !== null;
+}, null, {polling: 50, timeout: 20000});
+
+// The page's kept files: the cache names, and a SHA-256 of each file of
+// the one cache.
+const cached = (page, files) => page.evaluate(async (names) => {
+  const keys = (await caches.keys()).filter((k) => k.startsWith('kovrin-'));
+  const cache = await caches.open(keys[0]);
+  const sums = {};
+  for (const name of names) {
+    const response = await cache.match(name);
+    const digest = response ? await crypto.subtle.digest('SHA-256', await response.arrayBuffer()) : null;
+    sums[name] = digest && Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+  return {keys, sums};
+}, files);
+
+const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+
+// Waits for the start and plays the first frames of browser.script: the
+// logo and the title as the desktop program shows them.
+async function playsTheStart(page) {
+  await waitForStart(page);
+  const steps = readScript('browser').filter((s) => s.polls <= 60);
+  const shots = await clickAndPlay(page, [...steps, {polls: 70, down: 'Escape'}]);
+  assertSameFrame(shots.logo, 'logo');
+  assertSameFrame(shots.title, 'title');
+  await waitForEnd(page);
+}
+
+test('Chromium finds the page installable', async () => {
+  // A profile of its own: Chromium installs nothing from a private window,
+  // which a test context is.
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {executablePath: CHROMIUM, args: ['--no-sandbox']});
+  try {
+    const page = await context.newPage();
+    await page.goto(env.base);
+    await kept(page);
+    const cdp = await context.newCDPSession(page);
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepStrictEqual(installabilityErrors, []);
+    const {errors} = await cdp.send('Page.getAppManifest');
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+});
+
+test('after one visit the page loads and plays offline', async () => {
+  const context = await env.browser.newContext();
+  const page = await openGame(context, env.base);
+  await kept(page);
+  const {cache, files} = worker(PAGE_DIR);
+  const {keys, sums} = await cached(page, files);
+  assert.deepStrictEqual(keys, [cache]);
+  for (const file of files) assert.strictEqual(sums[file], sha256(path.join(PAGE_DIR, file)), `${file} kept`);
+
+  await context.setOffline(true);
+  await page.reload();
+  await playsTheStart(page);
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+test('a new build replaces the kept files whole; the next visit runs it alone', async () => {
+  // A copy of the build, served apart.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-offline-'));
+  const {files} = worker(PAGE_DIR);
+  for (const file of [...files, 'sw.js']) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
+  const server = await serve(dir);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    const context = await env.browser.newContext();
+    let page = await openGame(context, base);
+    await kept(page);
+    const old = worker(dir);
+    await page.close();
+
+    // The new build: one file changed, its worker made as the build makes it.
+    fs.appendFileSync(path.join(dir, 'kovrin.js'), '\nwindow.kovrinBuildMark = "second";\n');
+    execFileSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'sw.js.in')}`,
+      `-DFILES=${files.join(',')}`, '-P', path.join(SOURCE, 'cmake', 'web-offline.cmake')]);
+    const fresh = worker(dir);
+    assert.notStrictEqual(fresh.cache, old.cache);
+
+    page = await prepare(await context.newPage());
+    await page.goto(base);
+    await page.waitForFunction(() => window.kovrinBuildMark === 'second', null, {polling: 50, timeout: 20000});
+    await kept(page);
+    const {keys, sums} = await cached(page, files);
+    assert.deepStrictEqual(keys, [fresh.cache], 'the old build is still kept');
+    for (const file of files) assert.strictEqual(sums[file], sha256(path.join(dir, file)), `${file} kept`);
+    await playsTheStart(page);
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  } finally {
+    server.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+});

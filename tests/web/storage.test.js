@@ -1,0 +1,206 @@
+// storage.test.js - the browser's keeping of the records (pre.js): a browser
+// that refuses storage plays and says so; one that answers late is waited
+// for (the page says so and offers to play without saves), and its late
+// answer changes nothing once the player went on without; a copy that fails
+// once is made again at the next save, one that keeps failing is said; a
+// save completed just before the tab closes is kept.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('node:path');
+const {
+  words, playFrames, startBrowser, prepare, openGame, waitForMessage, waitForStart, runTo, advance, clickAndPlay,
+  waitForEnd, readFile, storedFile,
+} = require('./helpers.js');
+
+let env;
+test.before(async () => { env = await startBrowser(); });
+test.after(async () => { if (env) await env.stop(); });
+
+const notice = (page) => page.evaluate(() => {
+  const n = document.getElementById('notice');
+  return n.hidden ? '' : n.textContent;
+});
+
+// A short play: skip the logo, start a new game (which writes the resume
+// files), quit in frame `quit` (which writes save/config).
+const SHORT = (quit) => [
+  {polls: 29, down: 'z'}, {polls: 31, up: 'z'}, {polls: 59, down: 'z'}, {polls: 61, up: 'z'},
+  {polls: quit - 1, down: 'Escape'},
+];
+
+test('a browser that refuses storage still plays, and the page says so once', async () => {
+  const context = await env.browser.newContext();
+  await context.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', {
+      get() { throw new DOMException('storage refused', 'SecurityError'); },
+    });
+  });
+  const page = await openGame(context, env.base);
+  assert.match(await notice(page), /does not keep your records/);
+  await clickAndPlay(page, SHORT(100), undefined, false);
+  await waitForEnd(page);
+  assert.ok(await readFile(page, '/save/config'), 'the game could not even save in memory');
+  assert.ok(await readFile(page, '/save/work.sav'), 'the game could not even save in memory');
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+// IndexedDB's open answering `lateMs` of real time late (the page's own
+// clock is the test's).
+function lateStorage(lateMs) {
+  if (window.__clock) throw new Error('the late storage must come before the clock');
+  const realTimeout = window.setTimeout.bind(window);
+  const open = IDBFactory.prototype.open;
+  IDBFactory.prototype.open = function (...args) {
+    const request = open.apply(this, args);
+    const late = {};
+    for (const type of ['success', 'error']) {
+      request.addEventListener(type, (event) => {
+        if (late[type]) return;
+        event.stopImmediatePropagation();
+        realTimeout(() => {
+          late[type] = true;
+          request.dispatchEvent(new Event(type));
+        }, lateMs);
+      });
+    }
+    return request;
+  };
+}
+
+for (const c of [
+  {name: 'is waited for, and the visit is kept', withoutSaves: false},
+  {name: 'changes nothing once the player went on without saves', withoutSaves: true},
+]) {
+  test(`storage that answers 6 s late ${c.name}`, async () => {
+    const context = await env.browser.newContext();
+    // A first visit keeps a short play.
+    let page = await openGame(context, env.base);
+    await clickAndPlay(page, SHORT(100), undefined, false);
+    await waitForEnd(page);
+    const first = Buffer.from(await storedFile(page, '/save/config'));
+    await page.close();
+
+    page = await context.newPage();
+    await page.addInitScript(lateStorage, 6000);
+    await prepare(page);
+    const asked = Date.now();
+    await page.goto(env.base);
+    // The page says it waits, and after a while offers to go on without.
+    await waitForMessage(page, (m) => m === 'Reading your records…', 'said it reads the records');
+    let offered = false;
+    for (let i = 0; i < 400 && !offered; i++) {
+      offered = await page.isVisible('#nosave');
+      await page.evaluate(() => window.__clock.advance(50));
+      await page.waitForTimeout(10);
+    }
+    assert.ok(offered, 'no way to play without saves was offered');
+    assert.ok(Date.now() - asked < 6000, 'the test came too late to the offer');
+
+    if (!c.withoutSaves) {
+      // Waited for: the game starts from the stored records, and this
+      // visit's play time is kept with them.
+      await waitForStart(page, {step: 20, tries: 1000});
+      assert.ok(Date.now() - asked >= 6000, 'the page did not wait for the answer');
+      assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), first);
+      await clickAndPlay(page, [{polls: 49, down: 'Escape'}], undefined, false);
+      await waitForEnd(page);
+      const kept = await storedFile(page, '/save/config');
+      assert.deepStrictEqual(kept, await readFile(page, '/save/config'));
+      assert.ok(playFrames(words(kept)) > playFrames(words(first)) + 49, 'the visit\'s play time was not kept');
+    } else {
+      // Without saves: the defaults, and the late answer neither fills the
+      // folders nor is written over.
+      await page.click('#nosave');
+      await waitForStart(page);
+      assert.strictEqual(await readFile(page, '/save/config'), null);
+      await clickAndPlay(page, [{polls: 49, down: 'Escape'}], undefined, false);
+      await waitForEnd(page);
+      const mine = await readFile(page, '/save/config');
+      const wait = 6500 - (Date.now() - asked);
+      if (wait > 0) await page.waitForTimeout(wait);
+      await page.evaluate(() => window.__clock.advance(100));
+      assert.deepStrictEqual(await readFile(page, '/save/config'), mine, 'the late answer changed the game\'s file');
+      assert.deepStrictEqual(Buffer.from(await storedFile(page, '/save/config')), first,
+                             'a visit without saves wrote over the records');
+    }
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  });
+}
+
+// Every put into IndexedDB fails while `window.__failPuts` is above 0 (as a
+// passing quota error would), counting down.
+function failingPuts(times) {
+  window.__failPuts = times;
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    if (window.__failPuts > 0) {
+      window.__failPuts--;
+      throw new DOMException('the quota is used up', 'QuotaExceededError');
+    }
+    return put.apply(this, args);
+  };
+}
+
+for (const c of [
+  {name: 'a copy that fails once is made again at the next save', fails: 1, kept: true},
+  {name: 'copies that keep failing are said', fails: 1000, kept: false},
+]) {
+  test(c.name, async () => {
+    const context = await env.browser.newContext();
+    const page = await prepare(await context.newPage());
+    await page.addInitScript(failingPuts, c.fails);
+    await page.goto(env.base);
+    await waitForStart(page);
+    // The new game's resume files: the first copy fails. Quitting saves
+    // save/config: the next copy.
+    await clickAndPlay(page, SHORT(100), undefined, false);
+    await waitForEnd(page);
+    for (const file of ['/save/work.sav', '/save/item_wk.sav', '/save/config']) {
+      const stored = await storedFile(page, file);
+      if (c.kept) assert.deepStrictEqual(stored, await readFile(page, file), `${file} was not kept`);
+      else assert.strictEqual(stored, null);
+    }
+    if (c.kept) assert.strictEqual(await notice(page), '');
+    else assert.match(await notice(page), /Saving in this browser has stopped working/);
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  });
+}
+
+test('a save completed just before the tab closes is kept', async () => {
+  const context = await env.browser.newContext();
+  await context.addInitScript({path: path.join(__dirname, 'virtual-clock.js')});
+  // A tab opened by another, so that it may close itself.
+  const opener = await context.newPage();
+  const [page] = await Promise.all([context.waitForEvent('page'), opener.evaluate((url) => { window.open(url); }, env.base)]);
+  await waitForStart(page);
+  await clickAndPlay(page, SHORT(100).slice(0, 2), undefined, false);
+  // The tab closes itself in the frame that writes the new game's resume
+  // files, before the game waits again.
+  await page.evaluate(() => {
+    let frames = Module.kovrinFrames;
+    Object.defineProperty(Module, 'kovrinFrames', {
+      configurable: true,
+      get: () => frames,
+      set(n) {
+        frames = n;
+        if (FS.analyzePath('/save/work.sav').exists) window.close();
+      },
+    });
+  });
+  const closed = new Promise((resolve) => page.once('close', resolve));
+  await runTo(page, 59, false);
+  await page.keyboard.down('z');
+  for (let i = 0; i < 100 && !page.isClosed(); i++) await advance(page, 16).catch(() => {});
+  await closed;
+
+  const again = await openGame(context, env.base);
+  const stored = await storedFile(again, '/save/work.sav');
+  assert.ok(stored, 'the save made just before the tab closed was lost');
+  assert.strictEqual(stored.length, 4096);
+  assert.deepStrictEqual(await readFile(again, '/save/work.sav'), stored);
+  await context.close();
+});
