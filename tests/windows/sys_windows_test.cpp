@@ -161,3 +161,33 @@ TEST(SysWindowsScreen, FramesShowEnlargedWithWholePixels) {
     SDL_Quit();
     _putenv_s("KOVRIN_SCALE", "");
 }
+
+// KOVRIN_SCALE is taken when it is a whole number from 1 to 99, as the
+// Linux launcher takes it; anything else leaves the factor that fits the
+// desktop (the dummy video has no desktop size: 2). Full screen ignores it
+// and, without a desktop size, shows the screen as it is.
+TEST(SysWindowsScreen, TheFactorKovrinScaleAsksForOrTheDesktopsFit) {
+    struct Case {
+        const char *scale;
+        Uint32 flags;
+        int width;  // of the real screen
+    };
+    const Case cases[] = {
+        {"1", 0, 320},   {"2", 0, 640},  {"12", 0, 3840}, {"", 0, 640},   {"0", 0, 640},
+        {"100", 0, 640}, {"07", 0, 640}, {"3x", 0, 640},  {"-3", 0, 640}, {"3", SDL_FULLSCREEN, 320},
+    };
+    _putenv_s("SDL_VIDEODRIVER", "dummy");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("KOVRIN_SCALE=\"") + c.scale + "\"" + (c.flags != 0 ? ", full screen" : ""));
+        _putenv_s("KOVRIN_SCALE", c.scale);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+        SDL_Surface *game = SDL_SetVideoMode(320, 240, 8, c.flags);
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->w, 320);
+        ASSERT_NE(SDL_GetVideoSurface(), nullptr);
+        EXPECT_EQ(SDL_GetVideoSurface()->w, c.width);
+        EXPECT_EQ(SDL_GetVideoSurface()->h, c.width * 3 / 4);
+        SDL_Quit();
+    }
+    _putenv_s("KOVRIN_SCALE", "");
+}
