@@ -7,6 +7,7 @@
 // the player's folder. Saves are flushed through to the disk and replace
 // the old file in one step, also where it exists (which a plain rename
 // refuses on Windows).
+#include "platform/sdl_queue.h"
 #include "platform/sys.h"
 
 #include <io.h>
@@ -39,7 +40,7 @@ Uint32 SysGetTicks() { return SDL_GetTicks(); }
 
 void SysDelay(Uint32 ms) { SDL_Delay(ms); }
 
-int SysPollEvent(SDL_Event *event) { return SDL_PollEvent(event); }
+int SysPollEvent(SDL_Event *event) { return TakeEveryQueuedEvent(event); }
 
 Uint8 *SysGetKeyState() { return SDL_GetKeyState(nullptr); }
 
