@@ -1,5 +1,6 @@
 // sys_posix.cpp - the seam of sys.h for the desktop and handheld programs on
 // Linux: SDL and the C library, called directly.
+#include "platform/sdl_queue.h"
 #include "platform/sys.h"
 
 #include <unistd.h>
@@ -10,15 +11,7 @@ Uint32 SysGetTicks() { return SDL_GetTicks(); }
 
 void SysDelay(Uint32 ms) { SDL_Delay(ms); }
 
-int SysPollEvent(SDL_Event *event) {
-    SDL_Event taken;
-    int any = 0;
-    while (SDL_PollEvent(&taken)) {
-        if (!any || taken.type == SDL_QUIT) *event = taken;
-        any = 1;
-    }
-    return any;
-}
+int SysPollEvent(SDL_Event *event) { return TakeEveryQueuedEvent(event); }
 
 Uint8 *SysGetKeyState() { return SDL_GetKeyState(nullptr); }
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "platform/sdl_queue.h"
 #include "platform/sys.h"
 #include "platform/web/sys_web_pad.h"
 
@@ -49,7 +50,7 @@ int SysPollEvent(SDL_Event *event) {
     }
     WebPadFrame();
     SDL_PumpEvents();
-    const int taken = SDL_PollEvent(event);
+    const int taken = TakeEveryQueuedEvent(event);
     kovrin_web_frame(++polls);
     return taken;
 }
