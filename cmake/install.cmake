@@ -12,9 +12,10 @@
 # The programs keep reading their files relative to their working folder;
 # the launcher (dist/kovrin.in) makes that folder for each player.
 #
-# Only a native Linux build installs: a cross build or a browser build
-# configures the same project without any of this.
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING OR NOT TARGET kovrin)
+# Linux builds install, native ones and ARM ones (cmake/arm-linux.cmake,
+# whose packages scripts/release makes); a browser build configures the same
+# project without any of this.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT TARGET kovrin)
   return()
 endif()
 
@@ -50,6 +51,11 @@ set(KOVRIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 # use its answer for the window's enlargement.
 add_executable(kovrin-window-scale ${KOVRIN_DIST_DIR}/window_scale_main.cpp)
 target_link_libraries(kovrin-window-scale PRIVATE PkgConfig::SDL)
+
+# The dates in the manual page and the changelog: SOURCE_DATE_EPOCH when it
+# is set (scripts/release sets the commit's), otherwise today.
+string(TIMESTAMP KOVRIN_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP KOVRIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
 configure_file(${KOVRIN_DIST_DIR}/kovrin.in ${KOVRIN_DIST_OUT}/kovrin @ONLY)
 configure_file(${KOVRIN_DIST_DIR}/kovrin.6.in ${KOVRIN_DIST_OUT}/kovrin.6 @ONLY)
@@ -120,4 +126,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl1.2-compat-shim")
 set(CPACK_STRIP_FILES ON)
+# An ARM package: its architecture, and dpkg-shlibdeps reads the libraries
+# and the package database of the sysroot (scripts/arm-sysroot gives it
+# one) instead of this machine's, through the variables that
+# kovrin-cpack.cmake sets when cpack runs.
+if(CMAKE_CROSSCOMPILING AND KOVRIN_ARM_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KOVRIN_ARM_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+    "${KOVRIN_ARM_SYSROOT}/lib/${KOVRIN_ARM_MULTIARCH}"
+    "${KOVRIN_ARM_SYSROOT}/usr/lib/${KOVRIN_ARM_MULTIARCH}"
+    "${KOVRIN_ARM_SYSROOT}/usr/lib/${KOVRIN_ARM_MULTIARCH}/pulseaudio")
+  file(WRITE ${CMAKE_BINARY_DIR}/kovrin-cpack.cmake
+    "set(ENV{DPKG_ADMINDIR} \"${KOVRIN_ARM_SYSROOT}/var/lib/dpkg\")\n"
+    "set(ENV{DEB_HOST_ARCH} \"${KOVRIN_ARM_ARCH}\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/kovrin-cpack.cmake)
+endif()
 include(CPack)

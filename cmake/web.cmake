@@ -44,6 +44,12 @@ target_link_options(kovrin PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/image@/image"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sound@/sound")
 set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS} ${WEB_RUN_TREE})
+# The data package's id from its contents, not at random: every build of the
+# same source makes the same page (cmake/web-package-id.cmake).
+add_custom_command(TARGET kovrin POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DJS=$<TARGET_FILE:kovrin> -DDATA=${CMAKE_BINARY_DIR}/kovrin.data
+    -P ${CMAKE_SOURCE_DIR}/cmake/web-package-id.cmake
+  VERBATIM)
 
 # The page itself, with the version in its footer.
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)

@@ -267,6 +267,69 @@ desktop_entry)
     done
     ;;
 
+options)
+    install_into "$tmp/dest"
+    launcher=$tmp/dest/usr/games/kovrin
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+    mkdir "$tmp/home"
+    player "$tmp/home"
+    # --help and --version answer on standard output and start nothing: no
+    # player's folder, no game, whatever else stands beside them.
+    for args in --version "--fullscreen --version" --help "x --help --version"; do
+        # shellcheck disable=SC2086
+        timeout 20 "$launcher" $args >"$tmp/out" 2>"$tmp/err"
+        status=$?
+        [ $status -eq 0 ] || fail "kovrin $args: status $status"
+        [ -s "$tmp/err" ] && fail "kovrin $args wrote to standard error: $(cat "$tmp/err")"
+        [ -z "$(ls -A "$tmp/home")" ] || fail "kovrin $args made files in the home: $(ls -A "$tmp/home")"
+        case $args in
+        *--help*)
+            [ "$(head -n 1 "$tmp/out")" = "Usage: kovrin [ARGUMENT...]" ] || fail "kovrin $args: $(head -n 1 "$tmp/out")"
+            for want in KOVRIN_SCALE "~/.local/share/kovrin" "man 6 kovrin" --version; do
+                grep -qF -- "$want" "$tmp/out" || fail "kovrin $args does not mention $want"
+            done
+            ;;
+        *)
+            [ "$(head -n 1 "$tmp/out")" = "kovrin $version" ] || fail "kovrin $args: '$(head -n 1 "$tmp/out")', not 'kovrin $version'"
+            grep -q "MIT" "$tmp/out" || fail "kovrin $args names no licence"
+            ;;
+        esac
+    done
+    # After "--" they are the game's arguments, passed on like any other.
+    start "$launcher" -- --version
+    [ "$(tr '\0' '|' <"/proc/$pid/cmdline")" = "$tmp/dest/usr/lib/games/kovrin/kovrin|--|--version|" ] ||
+        fail "arguments after -- not passed on: $(tr '\0' '|' <"/proc/$pid/cmdline")"
+    quit
+    # The manual page carries the same version.
+    zcat "$tmp/dest/usr/share/man/man6/kovrin.6.gz" | grep -q "^\.TH KOVRIN 6 [0-9-]* \"kovrin $version\"" ||
+        fail "the manual page does not name version $version: $(zcat "$tmp/dest/usr/share/man/man6/kovrin.6.gz" | head -n 1)"
+    ;;
+
+licence)
+    # The installed copyright file is in Debian's machine-readable format and
+    # grants exactly the licence of LICENSE, to the same holders.
+    install_into "$tmp/dest"
+    copyright=$tmp/dest/usr/share/doc/kovrin/copyright
+    [ -f "$copyright" ] || fail "no copyright file installed"
+    head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+        fail "the copyright file is not in the machine-readable format"
+    # The licence that covers every file.
+    awk '/^Files: \*$/ { f = 1 } f && /^License:/ { print $2; exit }' "$copyright" >"$tmp/files-licence"
+    [ "$(cat "$tmp/files-licence")" = MIT ] || fail "Files: * is under '$(cat "$tmp/files-licence")', not MIT"
+    awk '/^Files: \*$/ { f = 1 } f && /^Copyright:/ { sub(/^Copyright: /, ""); print; exit }' "$copyright" >"$tmp/holders"
+    grep -qx "Copyright (c) $(cat "$tmp/holders")" "$source/LICENSE" ||
+        fail "LICENSE does not name the holders '$(cat "$tmp/holders")'"
+    # The stand-alone MIT paragraph, unfolded (" ." is an empty line), is
+    # LICENSE's text after its title and copyright line.
+    awk 'p && /^[^ ]/ { exit } p { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+        /^License: MIT$/ && !/^Files/ { if (seen++) p = 1 }' "$copyright" >"$tmp/granted"
+    [ -s "$tmp/granted" ] || fail "the copyright file has no text for the MIT licence"
+    sed '1,/^Copyright (c)/d' "$source/LICENSE" | sed '1{/^$/d}' >"$tmp/licence"
+    diff -u "$tmp/licence" "$tmp/granted" || fail "the copyright file's MIT text differs from LICENSE"
+    grep -q '^MIT License$' "$source/LICENSE" || fail "LICENSE is not the MIT licence"
+    ;;
+
 icons)
     # The committed icons are what the asset generator draws.
     "$build/tools/kovrin-assetgen" --icons "$tmp/icons" || fail "the generator failed"

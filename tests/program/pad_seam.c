@@ -18,6 +18,9 @@
  *                      in those frames), separated by spaces
  *   KOVRIN_PAD_OUT     folder for trace.txt and the saved frames
  *   KOVRIN_PAD_SHOTS   frames to save as frame-K.bmp, separated by commas
+ *   KOVRIN_PAD_QUIT    a frame from which on every poll reports SDL_QUIT, as
+ *                      the window's close button does (the desktop program
+ *                      has no button that quits)
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE /* RTLD_NEXT */
@@ -44,6 +47,7 @@ static long shots[kMaxShots];
 static int shotCount;
 static char outDir[512] = ".";
 static FILE *trace;
+static long quitFrame = -1;
 static long frame; /* events polled so far */
 static int opened;
 static int loaded;
@@ -85,6 +89,13 @@ static void Load(void) {
         } while (*end == ',');
         if (*end != ' ' && *end != '\0') Fail("bad script item");
         p = end;
+    }
+
+    const char *quit = getenv("KOVRIN_PAD_QUIT");
+    if (quit != NULL && *quit != '\0') {
+        char *end;
+        quitFrame = strtol(quit, &end, 10);
+        if (*end != '\0' || quitFrame < 0) Fail("bad quit frame");
     }
 
     const char *list = getenv("KOVRIN_PAD_SHOTS");
@@ -199,8 +210,18 @@ int SDL_Flip(SDL_Surface *screen) {
 int SDL_PollEvent(SDL_Event *event) {
     static int (*realPoll)(SDL_Event *);
     static int queueEmptied = 1;
+    static long quitSent = -1;
     if (realPoll == NULL) realPoll = (int (*)(SDL_Event *))Real("SDL_PollEvent");
+    Load();
     if (queueEmptied) frame++;
+    /* The window closed: one quit request in each frame's queue. */
+    if (quitFrame >= 0 && frame >= quitFrame && quitSent != frame && event != NULL) {
+        quitSent = frame;
+        memset(event, 0, sizeof *event);
+        event->type = SDL_QUIT;
+        queueEmptied = 0;
+        return 1;
+    }
     int taken = realPoll(event);
     queueEmptied = !taken;
     return taken;

@@ -27,6 +27,8 @@ foreach(f IN LISTS SWINGS)
   string(APPEND script " ${f}:13")
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 file(COPY "${ASSETS}/" DESTINATION "${OUT}/tree")
@@ -53,13 +55,6 @@ execute_process(
   TIMEOUT 120)
 
 set(failures "")
-# check(MESSAGE CONDITION...): notes MESSAGE unless the condition holds.
-function(check message)
-  if(NOT (${ARGN}))
-    set(failures ${failures} "${message}" PARENT_SCOPE)
-  endif()
-endfunction()
-
 check("exit status ${status}, not 0" status STREQUAL "0")
 set(trace "")
 if(EXISTS "${OUT}/trace.txt")
@@ -79,44 +74,7 @@ check("the last frame was ${last}, but the chord in frame ${CHORD} should have e
 check("no hand-over to the console's menu after the joystick was closed"
   trace MATCHES "\njoystick close\nexec /usr/gp2x/gp2xmenu /usr/gp2x/gp2xmenu\n$")
 
-# Little-endian signed 32-bit word `index` of a file (non-negative values).
-function(read_word file index result)
-  math(EXPR offset "${index} * 4")
-  file(READ "${file}" hex OFFSET ${offset} LIMIT 4 HEX)
-  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" hex "${hex}")
-  math(EXPR value "0x${hex}")
-  set(${result} ${value} PARENT_SCOPE)
-endfunction()
-
-# The pixels of a 320 by 240 8-bit BMP, the top `rows` rows (stored last),
-# and its palette without the unused fourth byte of each entry.
-function(read_bmp file rows pixels palette)
-  file(READ "${file}" hex OFFSET 10 LIMIT 4 HEX)
-  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" hex "${hex}")
-  math(EXPR start "0x${hex} + (240 - ${rows}) * 320")
-  math(EXPR length "${rows} * 320")
-  file(READ "${file}" data OFFSET ${start} LIMIT ${length} HEX)
-  file(READ "${file}" colours OFFSET 54 LIMIT 1024 HEX)
-  string(REGEX REPLACE "(......).." "\\1" colours "${colours}")
-  set(${pixels} "${data}" PARENT_SCOPE)
-  set(${palette} "${colours}" PARENT_SCOPE)
-endfunction()
-
-# The presented frames, saved by pad_seam, against the pictures themselves.
-read_bmp("${ASSETS}/image/color.bmp" 0 unused game_palette)
-foreach(shot "${LOGO_SHOT};image/a_logo.bmp;240" "${TITLE_SHOT};image/title/title1.bmp;180")
-  list(GET shot 0 frame)
-  list(GET shot 1 picture)
-  list(GET shot 2 rows)
-  if(NOT EXISTS "${OUT}/frame-${frame}.bmp")
-    list(APPEND failures "frame ${frame} was not presented")
-    continue()
-  endif()
-  read_bmp("${OUT}/frame-${frame}.bmp" ${rows} shown shown_palette)
-  read_bmp("${ASSETS}/${picture}" ${rows} expected unused)
-  check("frame ${frame} does not show ${picture}" shown STREQUAL expected)
-  check("frame ${frame} is not in the game's palette" shown_palette STREQUAL game_palette)
-endforeach()
+check_shots("${LOGO_SHOT}:image/a_logo.bmp:240" "${TITLE_SHOT}:image/title/title1.bmp:180")
 
 # Files written at exit: the settings with the handheld's defaults (B the
 # action key) and the play-time clock that counted every frame; the stage

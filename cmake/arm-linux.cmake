@@ -1,40 +1,65 @@
-# Cross-building for 32-bit ARM Linux (the handheld console's kind of
-# machine). Settings, given with -D on the first configure:
+# Cross-building for ARM Linux: the handheld console's kind of machine
+# (32-bit, armel), Raspberry Pi OS 32-bit (armhf) and 64-bit ARM boards
+# (arm64). Settings, given with -D on the first configure:
 #
+#   KOVRIN_ARM_ARCH      Debian's name of the architecture: armel (default),
+#                        armhf or arm64; it picks the defaults below
 #   KOVRIN_ARM_SYSROOT   folder holding the target's libraries, headers and
-#                        .pc files (required); scripts/arm-sysroot makes one
-#                        from Debian's armel packages
+#                        .pc files (required); scripts/arm-sysroot --arch ARCH
+#                        makes one from Debian's packages
 #   KOVRIN_ARM_PREFIX    prefix of the cross tools, a path or a name on PATH
-#                        (default arm-linux-gnueabi-)
+#                        (default: Debian's cross compiler for the
+#                        architecture, arm-linux-gnueabi-,
+#                        arm-linux-gnueabihf- or aarch64-linux-gnu-)
 #   KOVRIN_ARM_FLAGS     architecture flags for every compile and link,
 #                        for example "-march=armv4t -marm -mfloat-abi=soft"
 #                        (default: none, the compiler's own target)
 #   KOVRIN_ARM_MULTIARCH the sysroot's library subfolder name
-#                        (default arm-linux-gnueabi; empty for a flat sysroot)
+#                        (default: the same triplet; empty for a flat sysroot)
 #   KOVRIN_ARM_EMULATOR  command that runs an ARM program on the build machine,
-#                        as a list; default: qemu-arm-static with the sysroot,
-#                        when it is installed
+#                        as a list; default: qemu-arm-static (qemu-aarch64-static
+#                        for arm64) with the sysroot, when it is installed
 #
 # The compiler keeps its own C library: the sysroot is only where
 # pkg-config, find_package and the linker look for everything else. The
 # same file builds against a console's own toolchain and libraries by
 # pointing KOVRIN_ARM_PREFIX and KOVRIN_ARM_SYSROOT at them.
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
 
 # try_compile projects read this file again; hand the settings down.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
-  KOVRIN_ARM_SYSROOT KOVRIN_ARM_PREFIX KOVRIN_ARM_FLAGS KOVRIN_ARM_MULTIARCH KOVRIN_ARM_EMULATOR)
+  KOVRIN_ARM_ARCH KOVRIN_ARM_SYSROOT KOVRIN_ARM_PREFIX KOVRIN_ARM_FLAGS KOVRIN_ARM_MULTIARCH
+  KOVRIN_ARM_EMULATOR)
+
+if(NOT KOVRIN_ARM_ARCH)
+  set(KOVRIN_ARM_ARCH armel)
+endif()
+if(KOVRIN_ARM_ARCH STREQUAL "armel")
+  set(_kovrin_arm_triplet arm-linux-gnueabi)
+  set(CMAKE_SYSTEM_PROCESSOR arm)
+  set(_kovrin_qemu qemu-arm)
+elseif(KOVRIN_ARM_ARCH STREQUAL "armhf")
+  set(_kovrin_arm_triplet arm-linux-gnueabihf)
+  set(CMAKE_SYSTEM_PROCESSOR armv7l)
+  set(_kovrin_qemu qemu-arm)
+elseif(KOVRIN_ARM_ARCH STREQUAL "arm64")
+  set(_kovrin_arm_triplet aarch64-linux-gnu)
+  set(CMAKE_SYSTEM_PROCESSOR aarch64)
+  set(_kovrin_qemu qemu-aarch64)
+else()
+  message(FATAL_ERROR "KOVRIN_ARM_ARCH is armel, armhf or arm64, not '${KOVRIN_ARM_ARCH}'")
+endif()
+set(KOVRIN_ARM_ARCH "${KOVRIN_ARM_ARCH}" CACHE STRING "Debian's name of the ARM architecture")
 
 if(NOT KOVRIN_ARM_SYSROOT)
   message(FATAL_ERROR "Set KOVRIN_ARM_SYSROOT to the folder of the ARM libraries (scripts/arm-sysroot makes one)")
 endif()
 get_filename_component(KOVRIN_ARM_SYSROOT "${KOVRIN_ARM_SYSROOT}" ABSOLUTE)
 if(NOT DEFINED KOVRIN_ARM_PREFIX)
-  set(KOVRIN_ARM_PREFIX arm-linux-gnueabi-)
+  set(KOVRIN_ARM_PREFIX ${_kovrin_arm_triplet}-)
 endif()
 if(NOT DEFINED KOVRIN_ARM_MULTIARCH)
-  set(KOVRIN_ARM_MULTIARCH arm-linux-gnueabi)
+  set(KOVRIN_ARM_MULTIARCH ${_kovrin_arm_triplet})
 endif()
 set(KOVRIN_ARM_SYSROOT "${KOVRIN_ARM_SYSROOT}" CACHE PATH "ARM libraries and headers")
 set(KOVRIN_ARM_PREFIX "${KOVRIN_ARM_PREFIX}" CACHE STRING "prefix of the ARM cross tools")
@@ -91,7 +116,7 @@ unset(ENV{PKG_CONFIG_PATH})
 
 # Tests and build steps that run an ARM program go through the emulator.
 if(NOT DEFINED KOVRIN_ARM_EMULATOR)
-  find_program(_kovrin_qemu_arm NAMES qemu-arm-static qemu-arm NO_CMAKE_FIND_ROOT_PATH)
+  find_program(_kovrin_qemu_arm NAMES ${_kovrin_qemu}-static ${_kovrin_qemu} NO_CMAKE_FIND_ROOT_PATH)
   if(_kovrin_qemu_arm)
     set(KOVRIN_ARM_EMULATOR "${_kovrin_qemu_arm};-L;${KOVRIN_ARM_SYSROOT}")
   endif()

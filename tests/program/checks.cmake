@@ -1,0 +1,55 @@
+# checks.cmake - what the runs of our shipped programs under pad_seam check,
+# shared by run_gp2x.cmake and run_desktop.cmake. ASSETS is the run tree the
+# program read, OUT the folder of its trace and saved frames; failures
+# collects what went wrong.
+
+# check(MESSAGE CONDITION...): notes MESSAGE unless the condition holds.
+function(check message)
+  if(NOT (${ARGN}))
+    set(failures ${failures} "${message}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Little-endian signed 32-bit word `index` of a file (non-negative values).
+function(read_word file index result)
+  math(EXPR offset "${index} * 4")
+  file(READ "${file}" hex OFFSET ${offset} LIMIT 4 HEX)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" hex "${hex}")
+  math(EXPR value "0x${hex}")
+  set(${result} ${value} PARENT_SCOPE)
+endfunction()
+
+# The pixels of a 320 by 240 8-bit BMP, the top `rows` rows (stored last),
+# and its palette without the unused fourth byte of each entry.
+function(read_bmp file rows pixels palette)
+  file(READ "${file}" hex OFFSET 10 LIMIT 4 HEX)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" hex "${hex}")
+  math(EXPR start "0x${hex} + (240 - ${rows}) * 320")
+  math(EXPR length "${rows} * 320")
+  file(READ "${file}" data OFFSET ${start} LIMIT ${length} HEX)
+  file(READ "${file}" colours OFFSET 54 LIMIT 1024 HEX)
+  string(REGEX REPLACE "(......).." "\\1" colours "${colours}")
+  set(${pixels} "${data}" PARENT_SCOPE)
+  set(${palette} "${colours}" PARENT_SCOPE)
+endfunction()
+
+# check_shots("FRAME:PICTURE:ROWS" ...): each saved frame shows the top ROWS
+# rows of the picture, in the game's palette.
+function(check_shots)
+  read_bmp("${ASSETS}/image/color.bmp" 0 unused game_palette)
+  foreach(item IN LISTS ARGN)
+    string(REPLACE ":" ";" shot "${item}")
+    list(GET shot 0 frame)
+    list(GET shot 1 picture)
+    list(GET shot 2 rows)
+    if(NOT EXISTS "${OUT}/frame-${frame}.bmp")
+      list(APPEND failures "frame ${frame} was not presented")
+      continue()
+    endif()
+    read_bmp("${OUT}/frame-${frame}.bmp" ${rows} shown shown_palette)
+    read_bmp("${ASSETS}/${picture}" ${rows} expected unused)
+    check("frame ${frame} does not show ${picture}" shown STREQUAL expected)
+    check("frame ${frame} is not in the game's palette" shown_palette STREQUAL game_palette)
+  endforeach()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,93 @@
+# run_desktop.cmake - plays the real desktop program once, headless, with a
+# joystick scripted through pad_seam (button 0 is Z), and checks what it did
+# from outside: it starts, shows the logo and the title, starts a game, takes
+# some swings, quits when the window is closed (pad_seam's KOVRIN_PAD_QUIT)
+# with status 0 and writes its files.
+#
+#   cmake -DGAME=... -DPAD=... -DASSETS=... -DOUT=... [-DEMULATOR=...] -P run_desktop.cmake
+#
+# ASSETS needs only image/ and sound/ (an installed game's data folder will
+# do); the run tree is made in OUT/tree as the launcher makes a player's
+# folder. OUT keeps it and trace.txt afterwards, so that runs of two builds,
+# on two machines, can be compared frame by frame (scripts/test-release does).
+foreach(var GAME PAD ASSETS OUT)
+  if(NOT ${var})
+    message(FATAL_ERROR "run_desktop: ${var} is not set")
+  endif()
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
+set(LOGO_SHOT 10)     # the logo shows for 182 frames
+set(TITLE_SHOT 200)   # then the title
+set(CONFIRM 230)      # button 0 on the title: a new game
+set(SWINGS 330 332 395 455 456 540 600 661)
+set(QUIT 700)         # the window closed
+set(script "${CONFIRM}:0")
+foreach(f IN LISTS SWINGS)
+  string(APPEND script " ${f}:0")
+endforeach()
+
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}/tree/save" "${OUT}/tree/replay/0")
+file(COPY "${ASSETS}/image" "${ASSETS}/sound" DESTINATION "${OUT}/tree")
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    "LD_PRELOAD=${PAD}"
+    "KOVRIN_PAD_SCRIPT=${script}"
+    "KOVRIN_PAD_QUIT=${QUIT}"
+    "KOVRIN_PAD_OUT=${OUT}"
+    "KOVRIN_PAD_SHOTS=${LOGO_SHOT},${TITLE_SHOT}"
+    ${EMULATOR} "${GAME}"
+  WORKING_DIRECTORY "${OUT}/tree"
+  RESULT_VARIABLE status
+  TIMEOUT 120)
+
+set(failures "")
+check("exit status ${status}, not 0" status STREQUAL "0")
+set(trace "")
+if(EXISTS "${OUT}/trace.txt")
+  file(READ "${OUT}/trace.txt" trace)
+endif()
+check("no audio device opened" trace MATCHES "\naudio [0-9]+ 0x[0-9a-f]+ [12] [0-9]+ open\n")
+check("the joystick was not opened at start-up" trace MATCHES "^joystick open\n")
+# The close request polled at the end of frame QUIT - 1 ends the program
+# there, and shutdown closes the joystick.
+string(REGEX MATCHALL "\nframe [0-9]+ " frames "\n${trace}")
+list(LENGTH frames presented)
+math(EXPR last "${presented} - 1")
+math(EXPR want_last "${QUIT} - 1")
+check("the last frame was ${last}, but closing the window at ${QUIT} should have ended it at ${want_last}"
+  last EQUAL want_last)
+check("the joystick was not closed at the end" trace MATCHES "\njoystick close\n$")
+check_shots("${LOGO_SHOT}:image/a_logo.bmp:240" "${TITLE_SHOT}:image/title/title1.bmp:180")
+
+# The settings with the play-time clock that counted every frame, and the
+# two resume files of the game that was started.
+set(config "${OUT}/tree/save/config")
+if(EXISTS "${config}")
+  file(SIZE "${config}" size)
+  check("save/config holds ${size} bytes" size EQUAL 4096)
+  read_word("${config}" 107 clock_frames)
+  read_word("${config}" 108 clock_seconds)
+  read_word("${config}" 109 clock_minutes)
+  math(EXPR clock "${clock_frames} + 60 * ${clock_seconds} + 3600 * ${clock_minutes}")
+  check("the play-time clock counted ${clock} frames of ${presented}" clock EQUAL presented)
+else()
+  list(APPEND failures "no save/config written")
+endif()
+foreach(name work.sav item_wk.sav)
+  if(EXISTS "${OUT}/tree/save/${name}")
+    file(SIZE "${OUT}/tree/save/${name}" size)
+    check("save/${name} holds ${size} bytes" size EQUAL 4096)
+  else()
+    list(APPEND failures "no save/${name} written: no game was started")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "the desktop program, run from ${OUT}:\n  ${text}")
+endif()
+message(STATUS "${presented} frames, status 0, files and pictures as expected")
