@@ -6,13 +6,14 @@
 #         and handheld programs.
 #   soft  the game's own 8-bit pictures; SDL only gets finished frames. The
 #         browser build draws this way (its SDL has no palettised surfaces),
+#         and so does the Windows build (it has no SDL_gfx),
 #         and a native variant of the game library lets the tests compare
 #         its frames with the first backend's.
 #
 # A new backend is a new folder and a name in this list.
 set(KOVRIN_DRAWING_CHOICES sdl soft)
 
-if(EMSCRIPTEN)
+if(EMSCRIPTEN OR WIN32)
   set(KOVRIN_DRAWING soft CACHE STRING "Drawing backend of the programs: sdl or soft")
 else()
   set(KOVRIN_DRAWING sdl CACHE STRING "Drawing backend of the programs: sdl or soft")

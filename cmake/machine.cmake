@@ -5,13 +5,18 @@
 #
 #   posix  the desktop and handheld programs on Linux: SDL and the C library
 #   web    the browser, on emscripten's SDL (cmake/web.cmake)
+#   windows  the desktop program on Windows (cmake/windows.cmake): its own
+#          folder, saves flushed and replaced the Windows way, the window
+#          enlarged
 #
 # A new machine is a new folder and a name in this list. The test build
 # links neither: it has a scripted machine of its own (tests/support/).
-set(KOVRIN_MACHINE_CHOICES posix web)
+set(KOVRIN_MACHINE_CHOICES posix web windows)
 
 if(EMSCRIPTEN)
   set(KOVRIN_MACHINE web CACHE STRING "Machine seam of the programs: ${KOVRIN_MACHINE_CHOICES}")
+elseif(WIN32)
+  set(KOVRIN_MACHINE windows CACHE STRING "Machine seam of the programs: ${KOVRIN_MACHINE_CHOICES}")
 else()
   set(KOVRIN_MACHINE posix CACHE STRING "Machine seam of the programs: ${KOVRIN_MACHINE_CHOICES}")
 endif()

@@ -31,6 +31,7 @@ target_link_options(kovrin PRIVATE
   # The game keeps its own blocking frame loop: each wait inside it hands
   # the browser its turn and comes back.
   -sASYNCIFY
+  -sASYNCIFY_IMPORTS=kovrin_web_wait
   # The page starts the game on a click (browsers allow sound only after
   # one) and learns when it has quit.
   -sINVOKE_RUN=0

@@ -20,11 +20,18 @@ const TYPES = {
 function serve(folder, port = 0) {
   const root = path.resolve(folder);
   const server = http.createServer((req, res) => {
-    let name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    let name;
+    try {
+      name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    } catch {
+      res.writeHead(400).end();  // a broken escape such as "%" or "%zz"
+      return;
+    }
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(root, path.normalize(name));
-    // Only files inside the folder, and only its page's kinds of file.
-    if (!file.startsWith(root + path.sep) || !(path.extname(file) in TYPES)) {
+    // Only files inside the folder, and only its page's kinds of file; no
+    // file name holds a NUL byte (the file system calls throw on one).
+    if (!file.startsWith(root + path.sep) || !(path.extname(file) in TYPES) || file.includes('\0')) {
       res.writeHead(404).end();
       return;
     }

@@ -5,6 +5,9 @@
 //
 //   recorder SCRIPT > frames        SCRIPT: tour, zoom2, zoomhuge or edges
 //
+// With KOVRIN_FRAMES_FILES set to a folder, the files the game saved are
+// copied there at the end (scripts/test-windows compares them).
+//
 // Each game runs in a fresh copy of the run tree in a temporary folder,
 // headless (SDL's dummy drivers) on a virtual clock. Exit status 0 when the
 // script ran as planned.
@@ -312,7 +315,12 @@ struct RunDir {
         path = buf.data();
         old = fs::current_path();
         std::error_code ec;
-        fs::copy(KOVRIN_ASSETS_DIR, path, fs::copy_options::recursive, ec);
+        // Entry by entry: MinGW-w64's C++ library cannot copy a folder into
+        // one that exists.
+        for (const auto &entry : fs::directory_iterator(KOVRIN_ASSETS_DIR, ec)) {
+            fs::copy(entry.path(), fs::path(path) / entry.path().filename(), fs::copy_options::recursive, ec);
+            if (ec) return false;
+        }
         if (ec) return false;
         for (const char *dir : {"save", "replay/0"}) {
             fs::create_directories(path + "/" + dir);
@@ -372,6 +380,21 @@ int main(int argc, char **argv) {
         status = RunGame(ShortPlanner, script == "zoom2" ? 2 : 2147483647, false);
     }
     if (!RecordingOk()) status = 1;
+    // KOVRIN_FRAMES_FILES=<folder>: the files the game wrote (save/ and
+    // replay/) are copied into that folder, which must not hold them yet,
+    // so that two builds' files can be compared too.
+    const char *keep = getenv("KOVRIN_FRAMES_FILES");
+    if (keep != nullptr && *keep != '\0') {
+        std::error_code ec;
+        fs::create_directories(keep, ec);
+        for (const char *folder : {"save", "replay"}) {
+            if (!ec) fs::copy(folder, fs::path(keep) / folder, fs::copy_options::recursive, ec);
+        }
+        if (ec) {
+            fprintf(stderr, "recorder: cannot copy the saved files to %s\n", keep);
+            status = 2;
+        }
+    }
     frames::WriteEnd(stream, FramesRecorded(), status);
     fclose(stream);
     return status;

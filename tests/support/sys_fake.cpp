@@ -258,9 +258,12 @@ int FileWord(const std::string &bytes, int i) {
 TempRunDir::TempRunDir(bool withAssets) {
     char tmpl[] = "/tmp/kovrin-test-XXXXXX";
     path_ = mkdtemp(tmpl);
-    oldCwd_ = fs::current_path();
+    oldCwd_ = fs::current_path().string();
     if (withAssets) {
-        fs::copy(KOVRIN_ASSETS_DIR, path_, fs::copy_options::recursive);
+        // Entry by entry: MinGW-w64's C++ library cannot copy a folder into
+        // one that exists.
+        for (const auto &entry : fs::directory_iterator(KOVRIN_ASSETS_DIR))
+            fs::copy(entry.path(), fs::path(path_) / entry.path().filename(), fs::copy_options::recursive);
         // The copy starts with empty save folders, as a fresh clone has them.
         for (const char *dir : {"save", "replay/0"}) {
             fs::create_directories(path_ + "/" + dir);

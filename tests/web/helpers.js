@@ -110,7 +110,10 @@ async function openGame(context, base) {
   return waitForStart(page);
 }
 
-const message = (page) => page.textContent('#message');
+// What follows works on a page of playwright-core (Chromium) or of
+// puppeteer-core (Firefox): evaluate, click and keyboard only.
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const message = (page) => page.evaluate(() => document.getElementById('message').textContent);
 const polls = (page) => page.evaluate(() => Module.kovrinFrames || 0);
 const advance = (page, ms) => page.evaluate((t) => window.__clock.advance(t), ms);
 
@@ -128,7 +131,7 @@ async function waitForMessage(page, test, what, {step = 5, tries = 400} = {}) {
     } catch (e) {
       if (!/context was destroyed|navigat|__clock/i.test(e.message)) throw e;
     }
-    await page.waitForTimeout(10);
+    await sleep(10);
   }
   throw new Error(`the page never ${what}: "${last}"`);
 }
@@ -214,7 +217,7 @@ async function waitForEnd(page) {
   for (let i = 0; i < 200; i++) {
     if ((await message(page)).startsWith('The game has ended')) return;
     await advance(page, FRAME_MS);
-    await page.waitForTimeout(10);
+    await sleep(10);
   }
   throw new Error(`the game did not end: "${await message(page)}"`);
 }

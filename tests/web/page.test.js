@@ -16,7 +16,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {
   W, H, BEST_VALUE_STAGE_1, readScript, expectedFile, words, playFrames, startBrowser, openGame,
-  waitForStart, assertSameFrame, score, heard, clickAndPlay, waitForEnd, readFile,
+  waitForStart, canvasRgb, assertSameFrame, score, heard, clickAndPlay, waitForEnd, readFile,
 } = require('./helpers.js');
 
 let env;
@@ -52,6 +52,16 @@ test('the page shows the desktop frames, scores a hit and keeps the record over 
   // the hit's sound started.
   assert.notDeepStrictEqual(score(shots.hit), score(shots.cue), 'the score did not change');
   assert.ok(await heard(page, '/se/hit1.wav'), 'the hit was not heard');
+
+  // The game hands over only frames that changed: a canvas emptied
+  // meanwhile (its size set again) gets the last frame back at once.
+  const before = await canvasRgb(page);
+  assert.ok(before.some((v) => v !== 0), 'the canvas is black');
+  await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    c.width = c.width;  // empties it
+  });
+  assert.ok((await canvasRgb(page)).equals(before), 'the emptied canvas was not drawn again');
 
   await waitForEnd(page);
   assert.deepStrictEqual(page.errors, []);

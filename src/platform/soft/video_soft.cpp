@@ -45,6 +45,16 @@ bool presented = false;
 Uint32 screenColor[SOFT_PALETTE_SIZE];
 unsigned presentStamp = 0;
 
+// The frame as last handed to the screen, and the palette stamp it went
+// with. A frame hands over only the rows between the first and the last
+// that differ from it, and a frame that does not differ at all is not
+// handed over again: the screen shows it already. During play most frames
+// are such (in the browser each one handed over costs a copy into the
+// canvas and the page's redrawing).
+uint8_t shownPixels[SCREEN_W * SCREEN_H];
+bool shown = false;
+unsigned shownStamp = 0;
+
 bool ValidSlot(int slot) { return slot >= 0 && slot < BITMAP_MAX; }
 
 SoftPicture *Slot(int slot) {
@@ -67,6 +77,7 @@ void StartScreen() {
     }
     std::memset(framePixels, 0, sizeof framePixels);
     presented = false;
+    shown = false;
     paletteStamp++;
 }
 
@@ -97,16 +108,18 @@ uint8_t BlackIndex() {
     return static_cast<uint8_t>(SoftNearestColor(screenPalette, SOFT_PALETTE_SIZE, 0, 0, 0));
 }
 
-// Writes the frame into the locked screen: indices as they are on an 8-bit
-// screen, else the colour each index stands for.
-void CopyFrameToScreen() {
+// Writes rows first to last - 1 of the frame into the locked screen:
+// indices as they are on an 8-bit screen, else the colour each index
+// stands for.
+void CopyFrameToScreen(int first, int last) {
     const int w = std::min(g_screen->w, SCREEN_W);
-    const int h = std::min(g_screen->h, SCREEN_H);
+    const int h = std::min({g_screen->h, SCREEN_H, last});
     const int bytes = g_screen->format->BytesPerPixel;
     Uint8 *rows = static_cast<Uint8 *>(g_screen->pixels);
     if (rows == nullptr) return;
     if (bytes == 1) {
-        for (int y = 0; y < h; y++) std::memcpy(rows + y * g_screen->pitch, framePixels + y * SCREEN_W, w);
+        for (int y = first; y < h; y++)
+            std::memcpy(rows + y * g_screen->pitch, framePixels + y * SCREEN_W, w);
         return;
     }
     if (presentStamp != paletteStamp) {
@@ -116,7 +129,7 @@ void CopyFrameToScreen() {
         }
         presentStamp = paletteStamp;
     }
-    for (int y = 0; y < h; y++) {
+    for (int y = first; y < h; y++) {
         const uint8_t *in = framePixels + y * SCREEN_W;
         Uint8 *out = rows + y * g_screen->pitch;
         for (int x = 0; x < w; x++) {
@@ -138,6 +151,10 @@ void CopyFrameToScreen() {
             }
         }
     }
+}
+
+bool RowShown(int y) {
+    return std::memcmp(framePixels + y * SCREEN_W, shownPixels + y * SCREEN_W, SCREEN_W) == 0;
 }
 
 }  // namespace
@@ -235,19 +252,48 @@ void BltGSreface(int zoom) {
 
 void PresentScreen() {
     if (!ScreenReady()) return;
+    // The rows to hand over: all of them after a change of colours, on a
+    // fresh screen, or where the screen's pixels change places between
+    // frames (double buffering).
+    int first = 0;
+    int last = SCREEN_H;
+    if (shown && shownStamp == paletteStamp && (g_screen->flags & SDL_DOUBLEBUF) == 0) {
+        while (first < SCREEN_H && RowShown(first)) first++;
+        if (first == SCREEN_H) {
+            presented = true;  // the screen shows this frame already
+            return;
+        }
+        while (RowShown(last - 1)) last--;
+    }
     // The browser's screen copies its pixels to the canvas on unlock, so
     // lock and unlock even where SDL would not ask for it.
     if (SDL_LockSurface(g_screen) != 0) return;
-    CopyFrameToScreen();
+    CopyFrameToScreen(first, last);
     SDL_UnlockSurface(g_screen);
     SDL_Flip(g_screen);
+    std::memcpy(shownPixels + first * SCREEN_W, framePixels + first * SCREEN_W,
+                static_cast<size_t>(last - first) * SCREEN_W);
+    shown = true;
+    shownStamp = paletteStamp;
     presented = true;
 }
 
-// The frame stays as presented until the next drawing call.
+// The frame stays as presented until the next drawing call. An 8-bit
+// screen is read itself, so that what was handed over to it is what counts.
 bool GetPresentedFrame(PresentedFrame *frame) {
     static SDL_Color colors[SOFT_PALETTE_SIZE];
     if (g_screen == nullptr || g_screen != knownScreen || !presented) return false;
+    const SDL_PixelFormat *format = g_screen->format;
+    if (format->BytesPerPixel == 1 && format->palette != nullptr && g_screen->pixels != nullptr &&
+        g_screen->w == SCREEN_W && g_screen->h == SCREEN_H) {
+        frame->w = SCREEN_W;
+        frame->h = SCREEN_H;
+        frame->pitch = g_screen->pitch;
+        frame->pixels = static_cast<const Uint8 *>(g_screen->pixels);
+        frame->colors = format->palette->colors;
+        frame->ncolors = format->palette->ncolors;
+        return true;
+    }
     for (int i = 0; i < SOFT_PALETTE_SIZE; i++)
         colors[i] = {screenPalette[i].r, screenPalette[i].g, screenPalette[i].b, 0};
     frame->w = SCREEN_W;

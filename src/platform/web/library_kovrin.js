@@ -7,9 +7,126 @@
 mergeInto(LibraryManager.library, {
   // How many frames the game has finished (one poll per frame); the page
   // and its tests watch it, and the page hears of each (its touch keys).
+  kovrin_web_frame__deps: ['$kovrinScreen'],
   kovrin_web_frame: function (polls) {
     Module['kovrinFrames'] = polls;
+    kovrinScreen.watch();
     if (Module['kovrinOnFrame']) Module['kovrinOnFrame']();
+  },
+
+  // The game hands the canvas a frame only when it differs from the last
+  // (platform/soft), so whatever empties the canvas meanwhile (its size
+  // set again, a lost and restored context) would leave it empty: put the
+  // last frame back at once.
+  $kovrinScreen__deps: ['$SDL'],
+  $kovrinScreen: {
+    canvas: null,
+    watch: function () {
+      var canvas = Module['canvas'];
+      if (!canvas || canvas === kovrinScreen.canvas) return;
+      kovrinScreen.canvas = canvas;
+      if (typeof MutationObserver !== 'undefined') {
+        new MutationObserver(kovrinScreen.restore).observe(canvas, {attributes: true, attributeFilter: ['width', 'height']});
+      }
+      canvas.addEventListener('contextrestored', kovrinScreen.restore);
+    },
+    restore: function () {
+      var screen = SDL.screen && SDL.surfaces[SDL.screen];
+      if (screen && screen.image && screen.ctx) screen.ctx.putImageData(screen.image, 0, 0);
+    },
+  },
+
+  // The wait at the end of a frame (SysDelay): over once the game's clock
+  // (SDL_GetTicks, whole milliseconds of Date.now) has moved on by ms, and
+  // as soon after that as the browser allows, without holding the page
+  // busy meanwhile. A browser timer fires late, by more when the machine
+  // is slower or busier, and every millisecond late would make the frame
+  // longer: the frame rule measures each wait from the end of the one
+  // before, so the game would run slower than on the desktop. Three things
+  // keep the pace:
+  // - the cadence: a wait is asked to end a frame's length after the game
+  //   went on from the last one, which is that wait's end plus however late
+  //   the game went on (the timer's lateness, the page's own work). The
+  //   frame's length is the shortest such span seen (the game went on at
+  //   once); a span longer by up to half a frame is made up by ending this
+  //   wait that much earlier, so the waits end where waits that ended when
+  //   asked would have, never before. A longer span (a frame that took
+  //   longer than its length, a page in the background) is not made up;
+  // - the timer is aimed early by the least lateness seen over the last
+  //   few timers (what it is always late by); should it then fire before
+  //   the end, a second timer waits out what is left;
+  // - a timer shorter than 4 ms is set from a task of its own: browsers
+  //   stretch short timers to 4 ms when they are set by a timer's callback
+  //   several deep, as every frame's are.
+  // safeSetTimeout keeps the runtime alive meanwhile and runs the callback
+  // as emscripten runs the game's code (an exit() inside it ends the game).
+  $kovrinWait__deps: ['$safeSetTimeout', '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
+  $kovrinWait: {
+    maxOwed: 8,
+    lastEnd: -1,    // where the last wait was to end (Date.now)
+    frame: -1,      // the shortest span from there to the next wait's end asked
+    lead: 0,
+    late: [0, 0, 0, 0, 0, 0, 0, 0],
+    next: 0,
+    channel: null,
+    queued: [],
+    // fn after ms milliseconds, noting how late it came.
+    after: function (ms, fn) {
+      var due = Date.now() + ms;
+      var fire = function () {
+        kovrinWait.note(Date.now() - due);
+        fn();
+      };
+      if (ms >= 4 || typeof MessageChannel === 'undefined') {
+        safeSetTimeout(fire, ms);
+        return;
+      }
+      if (!kovrinWait.channel) {
+        kovrinWait.channel = new MessageChannel();
+        kovrinWait.channel.port1.onmessage = function () {
+          runtimeKeepalivePop();
+          var set = kovrinWait.queued.shift();
+          if (set) set();
+        };
+      }
+      kovrinWait.queued.push(function () {
+        safeSetTimeout(fire, Math.max(0, due - Date.now()));
+      });
+      runtimeKeepalivePush();
+      kovrinWait.channel.port2.postMessage(0);
+    },
+    note: function (late) {
+      kovrinWait.late[kovrinWait.next] = Math.max(0, late);
+      kovrinWait.next = (kovrinWait.next + 1) % kovrinWait.late.length;
+      kovrinWait.lead = Math.min.apply(null, kovrinWait.late);
+    },
+  },
+
+  kovrin_web_wait__deps: ['$kovrinWait'],
+  kovrin_web_wait__sig: 'vi',
+  kovrin_web_wait: function (ms) {
+    Asyncify.handleSleep(function (wakeUp) {
+      var asked = Date.now() + ms;
+      var end = asked;
+      if (kovrinWait.lastEnd >= 0) {
+        var span = asked - kovrinWait.lastEnd;
+        if (kovrinWait.frame < 0 || span < kovrinWait.frame) kovrinWait.frame = span;
+        var owed = span - kovrinWait.frame;
+        if (owed <= kovrinWait.maxOwed) end = asked - owed;
+      }
+      kovrinWait.lastEnd = end;
+      var check = function () {
+        var left = end - Date.now();
+        if (left <= 0) {
+          wakeUp();
+          return;
+        }
+        // Early by the lead, but never a rest too short to be worth a timer.
+        var aim = left - kovrinWait.lead;
+        kovrinWait.after(aim >= 1 ? aim : left, check);
+      };
+      check();
+    });
   },
 
   // Gamepads: the first the browser has revealed to the page, by its place

@@ -19,6 +19,7 @@
 extern "C" {
 // library_kovrin.js
 void kovrin_web_frame(int polls);
+void kovrin_web_wait(Uint32 ms);  // returns once the game's clock has moved on by ms
 void kovrin_web_persist();
 }
 
@@ -34,7 +35,7 @@ constexpr double kMaxBusyMs = 100;
 Uint32 SysGetTicks() { return SDL_GetTicks(); }
 
 void SysDelay(Uint32 ms) {
-    SDL_Delay(ms);  // hands the browser its turn until the time is up
+    kovrin_web_wait(ms);  // hands the browser its turn until the time is up
     lastYield = emscripten_get_now();
 }
 

@@ -1,0 +1,189 @@
+// bench.js - the browser build's pace during play, in headless Chromium
+// (Debian's, driven by playwright-core) with the CPU slowed by Chromium's
+// own throttling, as on a slower phone. Figures only; scripts/bench-web runs
+// it:
+//   node tests/web/bench.js PAGE_FOLDER [--quick]
+//
+// For each slowdown it starts a game on the real clock, plays into the
+// stage (no swings), then counts the frames the game presents over a few
+// seconds (frames a second, mean and 99th-percentile time between two)
+// and takes a CPU profile over a few more, which splits the page's time
+// into the game's WebAssembly, presenting (the frame's copy to the canvas),
+// idle and everything else the browser does (layout, painting, compositing,
+// timers, garbage collection), each per presented frame.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const {chromium} = require('playwright-core');
+const {serve} = require('../../web/serve.js');
+
+const RATES = [1, 4, 6];
+const CHROMIUM = process.env.KOVRIN_CHROMIUM || '/usr/bin/chromium';
+
+// Frames of the logo and title before the stage (as in browser.script).
+const LOGO_FRAMES = 30;
+const TITLE_FRAMES = 30;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(page, what, test, seconds = 60) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await page.evaluate(test);
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`bench-web: timed out waiting for ${what}`);
+    await sleep(20);
+  }
+}
+
+const framesDone = (page) => page.evaluate(() => Module.kovrinFrames || 0);
+
+// Holds a key for a few of the game's frames, so that it is seen held.
+async function press(page, key) {
+  const from = await framesDone(page);
+  await page.keyboard.down(key);
+  await waitFor(page, 'three frames with the key held', `(Module.kovrinFrames || 0) >= ${from + 3}`);
+  await page.keyboard.up(key);
+}
+
+// Every presented frame notes the time it was finished (the game counts
+// its frames through Module.kovrinFrames, library_kovrin.js).
+function watchFrames() {
+  let frames = Module.kovrinFrames || 0;
+  window.frameTimes = [];
+  Object.defineProperty(Module, 'kovrinFrames', {
+    configurable: true,
+    get() { return frames; },
+    set(n) {
+      frames = n;
+      window.frameTimes.push(performance.now());
+    },
+  });
+}
+
+// Time each sample of the profile spent, by the kind of work at its top
+// and below. Presenting is the screen's unlock (the copy into the canvas's
+// image) and putImageData, wherever they are called from.
+const PRESENTING = new Set(['_SDL_UnlockSurface', '_SDL_LockSurface', '_SDL_Flip', 'putImageData']);
+function splitProfile(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const kindOf = new Map();
+  const kind = (id) => {
+    if (kindOf.has(id)) return kindOf.get(id);
+    const name = byId.get(id).callFrame.functionName;
+    const url = byId.get(id).callFrame.url;
+    let k;
+    if (name === '(idle)') k = 'idle';
+    else if (name === '(program)' || name === '(garbage collector)' || name === '(root)') k = 'browser';
+    else {
+      // The innermost frame decides between the game and presenting;
+      // JavaScript that is neither (event handlers, timers) is the browser's.
+      k = 'browser';
+      for (let at = id; at !== undefined; at = parent.get(at)) {
+        const frame = byId.get(at).callFrame;
+        if (PRESENTING.has(frame.functionName)) { k = 'presenting'; break; }
+        if (frame.url.startsWith('wasm://') || frame.url.endsWith('.wasm')) { k = 'game'; break; }
+      }
+    }
+    kindOf.set(id, k);
+    return k;
+  };
+  const ms = {game: 0, presenting: 0, idle: 0, browser: 0};
+  for (let i = 0; i < profile.samples.length; i++) ms[kind(profile.samples[i])] += profile.timeDeltas[i] / 1000;
+  return ms;
+}
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+async function measure(browser, base, rate, seconds) {
+  const context = await browser.newContext({viewport: {width: 1280, height: 800}});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(base);
+  await waitFor(page, '"Click to play"', () => document.getElementById('message').textContent === 'Click to play');
+  await page.evaluate(watchFrames);
+  await page.click('#overlay');
+
+  // Logo, title, new game: the stage runs from here on for sixty seconds.
+  await waitFor(page, 'the logo', `(Module.kovrinFrames || 0) >= ${LOGO_FRAMES}`);
+  await press(page, 'z');
+  const title = await framesDone(page);
+  await waitFor(page, 'the title', `(Module.kovrinFrames || 0) >= ${title + TITLE_FRAMES}`);
+  await press(page, 'z');
+
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', {rate});
+  await sleep(1000);
+
+  // Frames over the first stretch.
+  await page.evaluate(() => { window.frameTimes = []; });
+  await sleep(seconds.count * 1000);
+  const times = await page.evaluate(() => window.frameTimes.slice());
+
+  // Where the time goes over the second.
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', {interval: 200});
+  const before = await framesDone(page);
+  await cdp.send('Profiler.start');
+  await sleep(seconds.profile * 1000);
+  const {profile} = await cdp.send('Profiler.stop');
+  const profiled = (await framesDone(page)) - before;
+  await context.close();
+  if (errors.length) throw new Error(`bench-web: the page failed at ${rate}x: ${errors.join('; ')}`);
+
+  const periods = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+  const span = times[times.length - 1] - times[0];
+  const ms = splitProfile(profile);
+  const per = (x) => x / Math.max(1, profiled);
+  return {
+    rate,
+    fps: (1000 * periods.length) / span,
+    mean: span / periods.length,
+    p99: percentile(periods, 99),
+    game: per(ms.game),
+    presenting: per(ms.presenting),
+    idle: per(ms.idle),
+    browser: per(ms.browser),
+  };
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const quick = args.includes('--quick');
+  const folder = args.find((a) => !a.startsWith('--'));
+  if (!folder || !fs.existsSync(path.join(folder, 'index.html'))) {
+    console.error('usage: node tests/web/bench.js PAGE_FOLDER [--quick]  (scripts/bench-web builds the page)');
+    process.exit(2);
+  }
+  const seconds = quick ? {count: 4, profile: 2} : {count: 15, profile: 5};
+  const server = await serve(folder);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']});
+  try {
+    const rows = [];
+    for (const rate of RATES) rows.push(await measure(browser, base, rate, seconds));
+    const f = (x, digits = 2) => x.toFixed(digits);
+    console.log(`The browser build during play, headless Chromium, ${seconds.count} s counted and ` +
+                `${seconds.profile} s profiled per row; ms per presented frame:`);
+    console.log('');
+    console.log('| CPU | frames/s | mean period ms | p99 period ms | game | presenting | idle | browser |');
+    console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
+    for (const r of rows) {
+      console.log(`| ${r.rate}x | ${f(r.fps, 1)} | ${f(r.mean)} | ${f(r.p99)} | ${f(r.game)} | ` +
+                  `${f(r.presenting)} | ${f(r.idle)} | ${f(r.browser)} |`);
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});

@@ -1,0 +1,78 @@
+// firefox.test.js - the browser build in Debian's Firefox ESR, driven by
+// puppeteer-core over WebDriver BiDi (it downloads no browser): the keyboard
+// play of page.test.js on the same virtual clock, every shot frame the
+// desktop program's, the hit scored and the records kept over a reload.
+// Run by scripts/test-web:
+//   KOVRIN_PAGE=build-web KOVRIN_EXPECTED=<kovrin_web_expected output> node --test
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+const {serve} = require('../../web/serve.js');
+const {
+  PAGE_DIR, EXPECTED, BEST_VALUE_STAGE_1, readScript, words, playFrames, expectedFile, assertSameFrame, score,
+  clickAndPlay, waitForStart, waitForEnd, readFile,
+} = require('./helpers.js');
+
+const FIREFOX = process.env.KOVRIN_FIREFOX || '/usr/bin/firefox-esr';
+
+let server;
+let browser;
+let base;
+
+test.before(async () => {
+  assert.ok(PAGE_DIR && fs.existsSync(path.join(PAGE_DIR, 'index.html')), 'KOVRIN_PAGE names no built page');
+  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+  server = await serve(PAGE_DIR);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await puppeteer.launch({
+    browser: 'firefox', protocol: 'webDriverBiDi', executablePath: FIREFOX, headless: true,
+    extraPrefsFirefox: {'media.autoplay.default': 0},  // sound after the click, as a player's
+  });
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// One page of the game on a stopped clock, with every error it raises
+// collected. Resolves once the page offers to start.
+async function openGame() {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 800});
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'virtual-clock.js'), 'utf8'));
+  await page.goto(base);
+  return waitForStart(page);
+}
+
+test('Firefox shows the desktop frames, scores a hit and keeps the record over a reload', async () => {
+  const page = await openGame();
+  const shots = await clickAndPlay(page, readScript('browser'));
+  for (const name of ['logo', 'title', 'cue', 'hit', 'back']) assertSameFrame(shots[name], name);
+  assert.notDeepStrictEqual(score(shots.hit), score(shots.cue), 'the score did not change');
+
+  await waitForEnd(page);
+  assert.deepStrictEqual(page.errors, []);
+  const expectedConfig = expectedFile('browser', 'config');
+  assert.strictEqual(words(expectedConfig)[BEST_VALUE_STAGE_1], 80, 'the script no longer sets a record');
+
+  // The reload reads back the desktop program's bytes, and the next game
+  // goes on from them.
+  await page.reload();
+  await waitForStart(page);
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedConfig);
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/replay/0/replay_data_j0.dat')),
+                         expectedFile('browser', 'replay_data_j0.dat'));
+  await clickAndPlay(page, [{polls: 49, down: 'Escape'}]);
+  await waitForEnd(page);
+  const after = words(await readFile(page, '/save/config'));
+  assert.strictEqual(after[BEST_VALUE_STAGE_1], 80);
+  assert.strictEqual(playFrames(after), playFrames(words(expectedConfig)) + 51);
+  assert.deepStrictEqual(page.errors, []);
+  await page.close();
+});
