@@ -53,3 +53,38 @@ function(check_shots)
   endforeach()
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
+
+# check_play_clock(CONFIG PRESENTED): the settings' play-time clock (words
+# 107 to 109) counted every presented frame.
+function(check_play_clock config presented)
+  read_word("${config}" 107 clock_frames)
+  read_word("${config}" 108 clock_seconds)
+  read_word("${config}" 109 clock_minutes)
+  math(EXPR clock "${clock_frames} + 60 * ${clock_seconds} + 3600 * ${clock_minutes}")
+  check("the play-time clock counted ${clock} frames of ${presented}" clock EQUAL presented)
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
+# check_resume_files(): a game was started, so the stage left its two resume
+# files in OUT/tree/save, 4096 bytes each.
+function(check_resume_files)
+  foreach(name work.sav item_wk.sav)
+    if(EXISTS "${OUT}/tree/save/${name}")
+      file(SIZE "${OUT}/tree/save/${name}" size)
+      check("save/${name} holds ${size} bytes" size EQUAL 4096)
+    else()
+      list(APPEND failures "no save/${name} written: no game was started")
+    endif()
+  endforeach()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
+# report(WHO PRESENTED): stops with every failure noted, or says the run was
+# as expected.
+function(report who presented)
+  if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "${who}, run from ${OUT}:\n  ${text}")
+  endif()
+  message(STATUS "${presented} frames, status 0, files and pictures as expected")
+endfunction()
