@@ -3,6 +3,13 @@
 # program read, OUT the folder of its trace and saved frames; failures
 # collects what went wrong.
 
+# A program built with AddressSanitizer wants its runtime loaded first; the
+# preloaded seam comes before it, which is harmless.
+set(PAD_ASAN_OPTIONS "verify_asan_link_order=0")
+if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(PAD_ASAN_OPTIONS "$ENV{ASAN_OPTIONS}:${PAD_ASAN_OPTIONS}")
+endif()
+
 # check(MESSAGE CONDITION...): notes MESSAGE unless the condition holds.
 function(check message)
   if(NOT (${ARGN}))

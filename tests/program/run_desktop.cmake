@@ -34,6 +34,7 @@ file(COPY "${ASSETS}/image" "${ASSETS}/sound" DESTINATION "${OUT}/tree")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    "ASAN_OPTIONS=${PAD_ASAN_OPTIONS}"
     "LD_PRELOAD=${PAD}"
     "KOVRIN_PAD_SCRIPT=${script}"
     "KOVRIN_PAD_QUIT=${QUIT}"

@@ -34,17 +34,10 @@ file(MAKE_DIRECTORY "${OUT}")
 file(COPY "${ASSETS}/" DESTINATION "${OUT}/tree")
 file(REMOVE "${OUT}/tree/save/config" "${OUT}/tree/save/work.sav" "${OUT}/tree/save/item_wk.sav")
 
-# A program built with AddressSanitizer wants its runtime loaded first;
-# the seam comes before it, which is harmless.
-set(asan "verify_asan_link_order=0")
-if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
-  set(asan "$ENV{ASAN_OPTIONS}:${asan}")
-endif()
-
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-    "ASAN_OPTIONS=${asan}"
+    "ASAN_OPTIONS=${PAD_ASAN_OPTIONS}"
     "LD_PRELOAD=${PAD}"
     "KOVRIN_PAD_SCRIPT=${script}"
     "KOVRIN_PAD_OUT=${OUT}"
