@@ -95,3 +95,34 @@ function(report who presented)
   endif()
   message(STATUS "${presented} frames, status 0, files and pictures as expected")
 endfunction()
+
+# run_with_pad(ENV...): runs GAME (through EMULATOR, if any) in OUT/tree with
+# pad_seam preloaded, SDL's dummy drivers, the button script `script`, the
+# shots LOGO_SHOT and TITLE_SHOT and the further environment given; then
+# starts `failures` with its exit status and reads its trace, leaving
+# `trace`, `presented` (frames shown) and `last` (the last frame's number).
+macro(run_with_pad)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env
+      SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+      "ASAN_OPTIONS=${PAD_ASAN_OPTIONS}"
+      "LD_PRELOAD=${PAD}"
+      "KOVRIN_PAD_SCRIPT=${script}"
+      "KOVRIN_PAD_OUT=${OUT}"
+      "KOVRIN_PAD_SHOTS=${LOGO_SHOT},${TITLE_SHOT}"
+      ${ARGN}
+      ${EMULATOR} "${GAME}"
+    WORKING_DIRECTORY "${OUT}/tree"
+    RESULT_VARIABLE status
+    TIMEOUT 120)
+  set(failures "")
+  check("exit status ${status}, not 0" status STREQUAL "0")
+  set(trace "")
+  if(EXISTS "${OUT}/trace.txt")
+    file(READ "${OUT}/trace.txt" trace)
+  endif()
+  check("the joystick was not opened at start-up" trace MATCHES "^joystick open\n")
+  string(REGEX MATCHALL "\nframe [0-9]+ " frames "\n${trace}")
+  list(LENGTH frames presented)
+  math(EXPR last "${presented} - 1")
+endmacro()

@@ -31,33 +31,10 @@ file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}/tree/save" "${OUT}/tree/replay/0")
 file(COPY "${ASSETS}/image" "${ASSETS}/sound" DESTINATION "${OUT}/tree")
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-    "ASAN_OPTIONS=${PAD_ASAN_OPTIONS}"
-    "LD_PRELOAD=${PAD}"
-    "KOVRIN_PAD_SCRIPT=${script}"
-    "KOVRIN_PAD_QUIT=${QUIT}"
-    "KOVRIN_PAD_OUT=${OUT}"
-    "KOVRIN_PAD_SHOTS=${LOGO_SHOT},${TITLE_SHOT}"
-    ${EMULATOR} "${GAME}"
-  WORKING_DIRECTORY "${OUT}/tree"
-  RESULT_VARIABLE status
-  TIMEOUT 120)
-
-set(failures "")
-check("exit status ${status}, not 0" status STREQUAL "0")
-set(trace "")
-if(EXISTS "${OUT}/trace.txt")
-  file(READ "${OUT}/trace.txt" trace)
-endif()
+run_with_pad("KOVRIN_PAD_QUIT=${QUIT}")
 check("no audio device opened" trace MATCHES "\naudio [0-9]+ 0x[0-9a-f]+ [12] [0-9]+ open\n")
-check("the joystick was not opened at start-up" trace MATCHES "^joystick open\n")
 # The close request polled at the end of frame QUIT - 1 ends the program
 # there, and shutdown closes the joystick.
-string(REGEX MATCHALL "\nframe [0-9]+ " frames "\n${trace}")
-list(LENGTH frames presented)
-math(EXPR last "${presented} - 1")
 math(EXPR want_last "${QUIT} - 1")
 check("the last frame was ${last}, but closing the window at ${QUIT} should have ended it at ${want_last}"
   last EQUAL want_last)

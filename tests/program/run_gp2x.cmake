@@ -34,34 +34,12 @@ file(MAKE_DIRECTORY "${OUT}")
 file(COPY "${ASSETS}/" DESTINATION "${OUT}/tree")
 file(REMOVE "${OUT}/tree/save/config" "${OUT}/tree/save/work.sav" "${OUT}/tree/save/item_wk.sav")
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-    "ASAN_OPTIONS=${PAD_ASAN_OPTIONS}"
-    "LD_PRELOAD=${PAD}"
-    "KOVRIN_PAD_SCRIPT=${script}"
-    "KOVRIN_PAD_OUT=${OUT}"
-    "KOVRIN_PAD_SHOTS=${LOGO_SHOT},${TITLE_SHOT}"
-    ${EMULATOR} "${GAME}"
-  WORKING_DIRECTORY "${OUT}/tree"
-  RESULT_VARIABLE status
-  TIMEOUT 120)
-
-set(failures "")
-check("exit status ${status}, not 0" status STREQUAL "0")
-set(trace "")
-if(EXISTS "${OUT}/trace.txt")
-  file(READ "${OUT}/trace.txt" trace)
-endif()
+run_with_pad()
 
 # The device the handheld asks for: 44100 Hz, signed 16-bit little-endian,
 # stereo, a 128-frame buffer; the dummy driver grants it.
 check("no audio device opened as the handheld asks" trace MATCHES "\naudio 44100 0x8010 2 128 open\n")
-check("the joystick was not opened at start-up" trace MATCHES "^joystick open\n")
 # The chord ends the program in the frame it is held.
-string(REGEX MATCHALL "\nframe [0-9]+ " frames "\n${trace}")
-list(LENGTH frames presented)
-math(EXPR last "${presented} - 1")
 check("the last frame was ${last}, but the chord in frame ${CHORD} should have ended it there" last EQUAL CHORD)
 # Shutdown closes the joystick, then hands over to the menu.
 check("no hand-over to the console's menu after the joystick was closed"
