@@ -108,6 +108,10 @@ for (const o of [
     // Turned round, the picture and the controls fit again.
     await page.setViewportSize({width: o.turned.width, height: o.turned.height});
     await page.waitForFunction(([w]) => innerWidth === w, [o.turned.width]);
+    // The page lays itself out again on the resize event, which a browser
+    // sends with the next frame it draws, before that frame's animation
+    // callbacks: the new width can be seen a frame before the event.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
     await checkLayout(page, o.turned.zoom);
     assert.deepStrictEqual(page.errors, []);
     await context.close();
