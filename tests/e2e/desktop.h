@@ -143,8 +143,11 @@ class Game {
     Shot WaitFor(const std::function<bool(const Shot &)> &pred, Ms timeout);
 
     // Holds the key (an X key name such as "z", "Escape", "Right") down for
-    // `hold`, long enough for the game to sample it in at least two frames.
-    void Press(const std::string &key, Ms hold = Ms(80));
+    // `hold`. The game samples keys once a frame, so a press shorter than a
+    // frame can fall between two samples: the default leaves room for frames
+    // several times their 16 ms, as under the sanitizers on a busy machine.
+    // A longer hold is still one push: the game acts on a key's first frame.
+    void Press(const std::string &key, Ms hold = Ms(160));
     // Asks the window to close, as a window manager's close button does.
     void RequestClose();
     // Sends the process a signal (SIGTERM: as a logout or shutdown does).
