@@ -9,8 +9,8 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const {
-  words, playFrames, startBrowser, prepare, openGame, waitForMessage, waitForStart, runTo, advance, clickAndPlay,
-  waitForEnd, readFile, storedFile,
+  words, playFrames, startBrowser, prepare, openGame, message, waitForMessage, waitForStart, runTo, advance,
+  clickAndPlay, waitForEnd, readFile, storedFile,
 } = require('./helpers.js');
 
 let env;
@@ -46,25 +46,41 @@ test('a browser that refuses storage still plays, and the page says so once', as
   await context.close();
 });
 
-// IndexedDB's open answering `lateMs` of real time late (the page's own
-// clock is the test's).
-function lateStorage(lateMs) {
-  if (window.__clock) throw new Error('the late storage must come before the clock');
-  const realTimeout = window.setTimeout.bind(window);
+// IndexedDB's open answering only when the test calls __answerStorage(),
+// however long the page's clock has run by then; __reading counts the
+// cursors still going through a database, so that the test can tell when
+// what the page does with the answer is over.
+function lateStorage() {
+  const held = [];
+  let answered = false;
+  window.__answerStorage = () => {
+    answered = true;
+    for (const answer of held.splice(0)) answer();
+  };
   const open = IDBFactory.prototype.open;
   IDBFactory.prototype.open = function (...args) {
     const request = open.apply(this, args);
-    const late = {};
     for (const type of ['success', 'error']) {
+      let again = false;
       request.addEventListener(type, (event) => {
-        if (late[type]) return;
+        if (answered || again) return;
         event.stopImmediatePropagation();
-        realTimeout(() => {
-          late[type] = true;
+        held.push(() => {
+          again = true;
           request.dispatchEvent(new Event(type));
-        }, lateMs);
+        });
       });
     }
+    return request;
+  };
+  window.__reading = 0;
+  const openCursor = IDBObjectStore.prototype.openCursor;
+  IDBObjectStore.prototype.openCursor = function (...args) {
+    const request = openCursor.apply(this, args);
+    window.__reading++;
+    // Heard before the page's own handlers, in the same event.
+    request.addEventListener('success', () => { if (!request.result) window.__reading--; });
+    request.addEventListener('error', () => { window.__reading--; });
     return request;
   };
 }
@@ -73,7 +89,7 @@ for (const c of [
   {name: 'is waited for, and the visit is kept', withoutSaves: false},
   {name: 'changes nothing once the player went on without saves', withoutSaves: true},
 ]) {
-  test(`storage that answers 6 s late ${c.name}`, async () => {
+  test(`storage that answers late ${c.name}`, async () => {
     const context = await env.browser.newContext();
     // A first visit keeps a short play.
     let page = await openGame(context, env.base);
@@ -83,26 +99,25 @@ for (const c of [
     await page.close();
 
     page = await context.newPage();
-    await page.addInitScript(lateStorage, 6000);
+    await page.addInitScript(lateStorage);
     await prepare(page);
-    const asked = Date.now();
     await page.goto(env.base);
     // The page says it waits, and after a while offers to go on without.
     await waitForMessage(page, (m) => m === 'Reading your records…', 'said it reads the records');
     let offered = false;
     for (let i = 0; i < 400 && !offered; i++) {
       offered = await page.isVisible('#nosave');
-      await page.evaluate(() => window.__clock.advance(50));
-      await page.waitForTimeout(10);
+      await advance(page, 50);
     }
     assert.ok(offered, 'no way to play without saves was offered');
-    assert.ok(Date.now() - asked < 6000, 'the test came too late to the offer');
 
     if (!c.withoutSaves) {
-      // Waited for: the game starts from the stored records, and this
-      // visit's play time is kept with them.
-      await waitForStart(page, {step: 20, tries: 1000});
-      assert.ok(Date.now() - asked >= 6000, 'the page did not wait for the answer');
+      // Waited for, however long: the game starts from the stored records
+      // once they come, and this visit's play time is kept with them.
+      await advance(page, 60000);
+      assert.strictEqual(await message(page), 'Reading your records…', 'the page did not wait for the answer');
+      await page.evaluate(() => window.__answerStorage());
+      await waitForStart(page);
       assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), first);
       await clickAndPlay(page, [{polls: 49, down: 'Escape'}], undefined, false);
       await waitForEnd(page);
@@ -110,17 +125,17 @@ for (const c of [
       assert.deepStrictEqual(kept, await readFile(page, '/save/config'));
       assert.ok(playFrames(words(kept)) > playFrames(words(first)) + 49, 'the visit\'s play time was not kept');
     } else {
-      // Without saves: the defaults, and the late answer neither fills the
-      // folders nor is written over.
+      // Without saves: the defaults, and the late answer, read to its end,
+      // neither fills the folders nor is written over.
       await page.click('#nosave');
       await waitForStart(page);
       assert.strictEqual(await readFile(page, '/save/config'), null);
       await clickAndPlay(page, [{polls: 49, down: 'Escape'}], undefined, false);
       await waitForEnd(page);
       const mine = await readFile(page, '/save/config');
-      const wait = 6500 - (Date.now() - asked);
-      if (wait > 0) await page.waitForTimeout(wait);
-      await page.evaluate(() => window.__clock.advance(100));
+      await page.evaluate(() => window.__answerStorage());
+      await page.waitForFunction(() => window.__reading === 0);
+      await advance(page, 100);
       assert.deepStrictEqual(await readFile(page, '/save/config'), mine, 'the late answer changed the game\'s file');
       assert.deepStrictEqual(Buffer.from(await storedFile(page, '/save/config')), first,
                              'a visit without saves wrote over the records');
