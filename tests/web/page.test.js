@@ -16,7 +16,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {
   W, H, BEST_VALUE_STAGE_1, readScript, expectedFile, words, playFrames, startBrowser, openGame,
-  waitForStart, canvasRgb, assertSameFrame, score, heard, clickAndPlay, waitForEnd, readFile,
+  waitForStart, advance, canvasRgb, assertSameFrame, score, heard, clickAndPlay, waitForEnd, readFile,
 } = require('./helpers.js');
 
 let env;
@@ -45,6 +45,9 @@ test('the page shows the desktop frames, scores a hit and keeps the record over 
   const cmake = fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8');
   assert.strictEqual(look.footer, `kovrin ${cmake.match(/project\(kovrin VERSION (\S+)/)[1]}`);
 
+  // The player reads the page a while before the click: the game's frames
+  // count from the click (each step ends in the frame it names).
+  await advance(page, 5000);
   const shots = await clickAndPlay(page, steps);
   for (const name of ['logo', 'title', 'cue', 'hit', 'back']) assertSameFrame(shots[name], name);
 

@@ -26,8 +26,10 @@ void kovrin_web_persist();
 namespace {
 
 int polls = 0;
-// Browser time of the last hand-back to the browser; see SysPollEvent.
-double lastYield = 0;
+// Browser time of the last hand-back to the browser; see SysPollEvent. The
+// first frame counts from itself (-1 until then): the game starts on the
+// player's click, however long the page was open before it.
+double lastYield = -1;
 constexpr double kMaxBusyMs = 100;
 
 }  // namespace
@@ -44,6 +46,7 @@ int SysPollEvent(SDL_Event *event) {
     // took less than its 16 ms. A machine too slow for that would never give
     // the browser a turn; after this long without one, take a turn here.
     const double now = emscripten_get_now();
+    if (lastYield < 0) lastYield = now;
     if (now - lastYield > kMaxBusyMs) {
         emscripten_sleep(0);
         lastYield = emscripten_get_now();
