@@ -22,11 +22,7 @@ static const char *const kSeFiles[SE_COUNT] = {
 static constexpr int kPaletteSlot = 1;
 
 int OpenScreen(int argc) {
-    // No display at all (no X server, say) must say so, not end silently.
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        fprintf(stderr, "Couldn't start the video: %s\n", SDL_GetError());
-        return 1;
-    }
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
     // Any argument at all asks for full screen; its text is not read.
     g_screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 8, argc < 2 ? 0 : SDL_FULLSCREEN);
     // Loading the palette may replace SDL's error text; keep the one that
