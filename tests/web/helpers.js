@@ -7,6 +7,7 @@
 //   KOVRIN_EXPECTED  kovrin_web_expected's output for browser.script; that
 //                    of every other script NAME.script in its folder NAME/
 //   KOVRIN_CHROMIUM  the browser (/usr/bin/chromium)
+//   KOVRIN_FIREFOX   Firefox (/usr/bin/firefox-esr)
 'use strict';
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -17,6 +18,7 @@ const {serve} = require('../../web/serve.js');
 const PAGE_DIR = process.env.KOVRIN_PAGE;
 const EXPECTED = process.env.KOVRIN_EXPECTED;
 const CHROMIUM = process.env.KOVRIN_CHROMIUM || '/usr/bin/chromium';
+const FIREFOX = process.env.KOVRIN_FIREFOX || '/usr/bin/firefox-esr';
 const FRAME_MS = 16;
 const W = 320;
 const H = 240;
@@ -24,6 +26,24 @@ const H = 240;
 // Settings words (platform/function.h).
 const GF_PLAY_FRAMES = 107;
 const BEST_VALUE_STAGE_1 = 301;
+
+// The names the page keeps things under, on an origin where it is served
+// from `folder` ("/" or "/games/kovrin/"): its databases (one per game
+// folder, "/save" or "/replay"), its lock, its worker's caches; and the
+// databases earlier pages used, named after the game's folders alone.
+const home = (folder = '/') => `kovrin:${folder}:`;
+const NAMES = {
+  db: (gameFolder, folder) => home(folder) + gameFolder.slice(1),
+  lock: (folder) => `${home(folder)}game`,
+  cache: (build, folder) => home(folder) + build,
+  oldDb: (gameFolder) => gameFolder,
+  STORE: 'FILE_DATA',
+  VERSION: 21,
+};
+// The page's folder on its origin, from a page's or a frame's address.
+const folderOf = (page) => new URL('.', page.url()).pathname;
+// The game's folder ("/save", "/replay") of a file's path.
+const gameFolder = (file) => `/${file.split('/')[1]}`;
 
 // Browser keys for the script's key names.
 const KEYS = {
@@ -227,23 +247,56 @@ const readFile = (page, file) => page.evaluate((f) => {
   return FS.analyzePath(f).exists ? Array.from(FS.readFile(f)) : null;
 }, file);
 
-// What the browser keeps of a file (IndexedDB, as pre.js lays it out), or null.
-const storedFile = (page, file) => page.evaluate((f) => new Promise((resolve, reject) => {
-  const folder = '/' + f.split('/')[1];
-  const open = indexedDB.open(folder, 21);
-  open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA');
+// What the browser keeps of a file (IndexedDB, as pre.js lays it out), or
+// null; `db` names another database than the page's own for the file.
+const storedFile = (page, file, db = NAMES.db(gameFolder(file), folderOf(page))) => page.evaluate(([f, name, store, version]) => new Promise((resolve, reject) => {
+  const open = indexedDB.open(name, version);
+  open.onupgradeneeded = () => open.result.createObjectStore(store);
   open.onerror = () => reject(open.error);
   open.onsuccess = () => {
-    const get = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(f);
+    const get = open.result.transaction([store]).objectStore(store).get(f);
     get.onsuccess = () => {
       open.result.close();
-      resolve(get.result ? Array.from(get.result.contents) : null);
+      const v = get.result;
+      resolve(v && v.contents ? Array.from(v.contents) : null);
     };
     get.onerror = () => reject(get.error);
   };
-}), file);
+}), [file, db, NAMES.STORE, NAMES.VERSION]);
+
+// Puts records into a database as pre.js lays them out: each of `records`
+// is {key, value}, a value's `contents` an array of bytes (made a
+// Uint8Array) and its `timestamp` a number of milliseconds (made a Date),
+// unless `raw` keeps the value as it is given.
+const storeRecords = (page, db, records) => page.evaluate(([name, list, store, version]) => new Promise((resolve, reject) => {
+  const open = indexedDB.open(name, version);
+  open.onupgradeneeded = () => open.result.createObjectStore(store);
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const tx = open.result.transaction([store], 'readwrite');
+    for (const {key, value, raw} of list) {
+      const v = raw ? value : {...value, contents: new Uint8Array(value.contents), timestamp: new Date(value.timestamp)};
+      tx.objectStore(store).put(v, key);
+    }
+    tx.oncomplete = () => {
+      open.result.close();
+      resolve();
+    };
+    tx.onerror = () => reject(tx.error);
+  };
+}), [db, records, NAMES.STORE, NAMES.VERSION]);
+
+// Debian's Firefox ESR through puppeteer-core over WebDriver BiDi.
+async function startFirefox() {
+  const puppeteer = require('puppeteer-core');
+  return puppeteer.launch({
+    browser: 'firefox', protocol: 'webDriverBiDi', executablePath: FIREFOX, headless: true,
+    extraPrefsFirefox: {'media.autoplay.default': 0},  // sound after the click, as a player's
+  });
+}
 
 module.exports = {
+  NAMES, folderOf, storeRecords, startFirefox, FIREFOX,
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,

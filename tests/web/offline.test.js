@@ -14,7 +14,7 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {
-  PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart, assertSameFrame, clickAndPlay,
+  NAMES, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart, assertSameFrame, clickAndPlay,
   waitForEnd,
 } = require('./helpers.js');
 
@@ -25,11 +25,11 @@ test.before(async () => { env = await startBrowser(); });
 test.after(async () => { if (env) await env.stop(); });
 
 // The files the page's worker keeps, as its sw.js lists them, and the name
-// of its cache.
+// of its cache (the page served from the server's top folder).
 function worker(dir) {
   const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
   return {
-    cache: text.match(/const CACHE = '([^']+)'/)[1],
+    cache: NAMES.cache(text.match(/const BUILD = '([^']+)'/)[1], '/'),
     files: [...text.match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]),
   };
 }
@@ -44,7 +44,7 @@ const kept = (page) => page.waitForFunction(async () => {
 // The page's kept files: the cache names, and a SHA-256 of each file of
 // the one cache.
 const cached = (page, files) => page.evaluate(async (names) => {
-  const keys = (await caches.keys()).filter((k) => k.startsWith('kovrin-'));
+  const keys = (await caches.keys()).filter((k) => k.startsWith('kovrin'));
   const cache = await caches.open(keys[0]);
   const sums = {};
   for (const name of names) {

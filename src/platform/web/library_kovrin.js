@@ -36,8 +36,24 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // The game's clock: whole milliseconds of the browser's steady clock
+  // (performance.now), which no change of the computer's time moves. The
+  // emulation's SDL_GetTicks follows the wall clock (Date.now): set back,
+  // it would hold the frame's wait for as long as the step, set forward, it
+  // would skip waits.
+  $kovrinClock: {
+    start: -1,
+    now: function () { return Math.floor(performance.now()); },
+  },
+  SDL_GetTicks__deps: ['$kovrinClock'],
+  SDL_GetTicks__sig: 'i',
+  SDL_GetTicks: function () {
+    if (kovrinClock.start < 0) kovrinClock.start = kovrinClock.now();
+    return (kovrinClock.now() - kovrinClock.start) | 0;
+  },
+
   // The wait at the end of a frame (SysDelay): over once the game's clock
-  // (SDL_GetTicks, whole milliseconds of Date.now) has moved on by ms, and
+  // (SDL_GetTicks, $kovrinClock) has moved on by ms, and
   // as soon after that as the browser allows, without holding the page
   // busy meanwhile. A browser timer fires late, by more when the machine
   // is slower or busier, and every millisecond late would make the frame
@@ -60,10 +76,10 @@ mergeInto(LibraryManager.library, {
   //   several deep, as every frame's are.
   // safeSetTimeout keeps the runtime alive meanwhile and runs the callback
   // as emscripten runs the game's code (an exit() inside it ends the game).
-  $kovrinWait__deps: ['$safeSetTimeout', '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
+  $kovrinWait__deps: ['$kovrinClock', '$safeSetTimeout', '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
   $kovrinWait: {
     maxOwed: 8,
-    lastEnd: -1,    // where the last wait was to end (Date.now)
+    lastEnd: -1,    // where the last wait was to end (kovrinClock)
     frame: -1,      // the shortest span from there to the next wait's end asked
     lead: 0,
     late: [0, 0, 0, 0, 0, 0, 0, 0],
@@ -72,9 +88,9 @@ mergeInto(LibraryManager.library, {
     queued: [],
     // fn after ms milliseconds, noting how late it came.
     after: function (ms, fn) {
-      var due = Date.now() + ms;
+      var due = kovrinClock.now() + ms;
       var fire = function () {
-        kovrinWait.note(Date.now() - due);
+        kovrinWait.note(kovrinClock.now() - due);
         fn();
       };
       if (ms >= 4 || typeof MessageChannel === 'undefined') {
@@ -90,7 +106,7 @@ mergeInto(LibraryManager.library, {
         };
       }
       kovrinWait.queued.push(function () {
-        safeSetTimeout(fire, Math.max(0, due - Date.now()));
+        safeSetTimeout(fire, Math.max(0, due - kovrinClock.now()));
       });
       runtimeKeepalivePush();
       kovrinWait.channel.port2.postMessage(0);
@@ -102,11 +118,11 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  kovrin_web_wait__deps: ['$kovrinWait'],
+  kovrin_web_wait__deps: ['$kovrinWait', '$kovrinClock'],
   kovrin_web_wait__sig: 'vi',
   kovrin_web_wait: function (ms) {
     Asyncify.handleSleep(function (wakeUp) {
-      var asked = Date.now() + ms;
+      var asked = kovrinClock.now() + ms;
       var end = asked;
       if (kovrinWait.lastEnd >= 0) {
         var span = asked - kovrinWait.lastEnd;
@@ -116,7 +132,7 @@ mergeInto(LibraryManager.library, {
       }
       kovrinWait.lastEnd = end;
       var check = function () {
-        var left = end - Date.now();
+        var left = end - kovrinClock.now();
         if (left <= 0) {
           wakeUp();
           return;
