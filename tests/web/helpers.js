@@ -295,8 +295,37 @@ async function startFirefox() {
   });
 }
 
+// For tests run in both browsers: `launch()` starts one, `open(browser,
+// url, viewport)` resolves to a new tab on the test's clock (in every frame
+// of it) at url, its errors collected in page.errors; page.done() closes it.
+const DRIVERS = {
+  chromium: {
+    launch: () => chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']}),
+    async open(browser, url, viewport = {width: 1280, height: 800}) {
+      const context = await browser.newContext({viewport});
+      const page = await prepare(await context.newPage());
+      page.done = () => context.close();
+      await page.goto(url);
+      return page;
+    },
+  },
+  firefox: {
+    launch: startFirefox,
+    async open(browser, url, viewport = {width: 1280, height: 800}) {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e.message));
+      await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'virtual-clock.js'), 'utf8'));
+      page.done = () => page.close();
+      await page.goto(url);
+      return page;
+    },
+  },
+};
+
 module.exports = {
-  NAMES, folderOf, storeRecords, startFirefox, FIREFOX,
+  NAMES, folderOf, storeRecords, startFirefox, FIREFOX, DRIVERS,
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
