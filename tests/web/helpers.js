@@ -265,17 +265,18 @@ const storedFile = (page, file, db = NAMES.db(gameFolder(file), folderOf(page)))
 }), [file, db, NAMES.STORE, NAMES.VERSION]);
 
 // Puts records into a database as pre.js lays them out: each of `records`
-// is {key, value}, a value's `contents` an array of bytes (made a
-// Uint8Array) and its `timestamp` a number of milliseconds (made a Date),
-// unless `raw` keeps the value as it is given.
+// is {key, value}, a value either {contents, timestamp, mode} with the
+// contents an array of bytes (made a Uint8Array) and the timestamp in
+// milliseconds (made a Date), or JavaScript that makes the value in the page.
 const storeRecords = (page, db, records) => page.evaluate(([name, list, store, version]) => new Promise((resolve, reject) => {
   const open = indexedDB.open(name, version);
   open.onupgradeneeded = () => open.result.createObjectStore(store);
   open.onerror = () => reject(open.error);
   open.onsuccess = () => {
     const tx = open.result.transaction([store], 'readwrite');
-    for (const {key, value, raw} of list) {
-      const v = raw ? value : {...value, contents: new Uint8Array(value.contents), timestamp: new Date(value.timestamp)};
+    for (const {key, value} of list) {
+      const v = typeof value === 'string' ? (0, eval)(value)
+                                          : {...value, contents: new Uint8Array(value.contents), timestamp: new Date(value.timestamp)};
       tx.objectStore(store).put(v, key);
     }
     tx.oncomplete = () => {
