@@ -288,22 +288,29 @@ const storeRecords = (page, db, records) => page.evaluate(([name, list, store, v
 }), [db, records, NAMES.STORE, NAMES.VERSION]);
 
 // Debian's Firefox ESR through puppeteer-core over WebDriver BiDi.
-async function startFirefox() {
+async function startFirefox(prefs = {}) {
   const puppeteer = require('puppeteer-core');
   return puppeteer.launch({
     browser: 'firefox', protocol: 'webDriverBiDi', executablePath: FIREFOX, headless: true,
-    extraPrefsFirefox: {'media.autoplay.default': 0},  // sound after the click, as a player's
+    extraPrefsFirefox: {'media.autoplay.default': 0, ...prefs},  // sound after the click, as a player's
   });
 }
 
-// For tests run in both browsers: `launch()` starts one, `open(browser,
-// url, viewport)` resolves to a new tab on the test's clock (in every frame
-// of it) at url, its errors collected in page.errors; page.done() closes it.
+// For tests run in both browsers: `launch({thirdPartyStorage})` starts one,
+// which gives the frames of other sites storage or refuses it (Chromium
+// refuses by default, Firefox gives), `open(browser,
+// url, viewport, init)` resolves to a new tab on the test's clock (in every
+// frame of it) at url, the script `init` run in each frame before its own,
+// its errors collected in page.errors; page.done() closes it.
 const DRIVERS = {
   chromium: {
-    launch: () => chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']}),
-    async open(browser, url, viewport = {width: 1280, height: 800}) {
+    launch: ({thirdPartyStorage = false} = {}) => chromium.launch({
+      executablePath: CHROMIUM,
+      args: ['--no-sandbox', ...(thirdPartyStorage ? ['--disable-features=TrackingProtection3pcd'] : [])],
+    }),
+    async open(browser, url, viewport = {width: 1280, height: 800}, init = '') {
       const context = await browser.newContext({viewport});
+      if (init) await context.addInitScript(init);
       const page = await prepare(await context.newPage());
       page.done = () => context.close();
       await page.goto(url);
@@ -311,10 +318,11 @@ const DRIVERS = {
     },
   },
   firefox: {
-    launch: startFirefox,
-    async open(browser, url, viewport = {width: 1280, height: 800}) {
+    launch: ({thirdPartyStorage = true} = {}) => startFirefox(thirdPartyStorage ? {} : {'network.cookie.cookieBehavior': 1}),
+    async open(browser, url, viewport = {width: 1280, height: 800}, init = '') {
       const page = await browser.newPage();
       await page.setViewport(viewport);
+      if (init) await page.evaluateOnNewDocument(init);
       page.errors = [];
       page.on('pageerror', (e) => page.errors.push(e.message));
       await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'virtual-clock.js'), 'utf8'));
