@@ -301,7 +301,8 @@ async function startFirefox(prefs = {}) {
 // refuses by default, Firefox gives), `open(browser,
 // url, viewport, init)` resolves to a new tab on the test's clock (in every
 // frame of it) at url, the script `init` run in each frame before its own,
-// its errors collected in page.errors; page.done() closes it.
+// its errors collected in page.errors; page.done() closes it;
+// `another(page, url)` opens a second tab of the same storage.
 const DRIVERS = {
   chromium: {
     launch: ({thirdPartyStorage = false} = {}) => chromium.launch({
@@ -316,6 +317,11 @@ const DRIVERS = {
       await page.goto(url);
       return page;
     },
+    async another(page, url) {
+      const tab = await prepare(await page.context().newPage());
+      await tab.goto(url);
+      return tab;
+    },
   },
   firefox: {
     launch: ({thirdPartyStorage = true} = {}) => startFirefox(thirdPartyStorage ? {} : {'network.cookie.cookieBehavior': 1}),
@@ -329,6 +335,11 @@ const DRIVERS = {
       page.done = () => page.close();
       await page.goto(url);
       return page;
+    },
+    async another(page, url) {
+      const tab = await page.browser().newPage();
+      await tab.goto(url);
+      return tab;
     },
   },
 };

@@ -100,16 +100,19 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) {
     test(`${browserName}: the game in ${c.name}`, async () => {
       const browser = await driver.launch({thirdPartyStorage: !c.blocked});
       try {
-        // The other program, framed by the portal as well: its settings
-        // under "/save" and the lock earlier pages took, held for good.
-        const page = await driver.open(browser, framed('/other/index.html'));
-        const other = frameOf(page, '/other/');
+        // The other program, framed by the portal in another tab, open all
+        // along: its settings under "/save", and the lock earlier pages
+        // took, held.
+        const page = await driver.open(browser, 'about:blank');
+        const otherTab = await driver.another(page, framed('/other/index.html'));
+        const other = frameOf(otherTab, '/other/');
         if (!c.blocked) {
           await storeRecords(other, NAMES.oldDb('/save'), [
             {key: '/save/config', value: {timestamp: 1e12, mode: 0o100666, contents: Array.from(OTHER)}}]);
           await other.evaluate(() => { navigator.locks.request('kovrin-game', () => new Promise(() => {})); });
         }
 
+        await page.bringToFront();
         await page.goto(framed('/kovrin/', c.allow));
         const frame = frameOf(page, '/kovrin/');
         await waitForStart(frame);
@@ -125,12 +128,9 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) {
         await waitForEnd(frame);
         if (!c.blocked) {
           // Kept under the game's own names; the other program's file as it was.
-          await page.goto(framed('/other/index.html'));
           assert.deepStrictEqual(Buffer.from(await storedFile(other, '/save/config', NAMES.oldDb('/save'))), OTHER,
                                  'the game wrote over the other program\'s file');
           assert.strictEqual((await storedFile(other, '/save/config', NAMES.db('/save', '/kovrin/'))).length, 4096);
-          await page.goto(framed('/kovrin/', c.allow));
-          await waitForStart(frame);
         }
 
         if (c.allow === 'fullscreen') {
