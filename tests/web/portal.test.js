@@ -1,6 +1,8 @@
 // portal.test.js - the page as game portals and shared hosts serve it: in
 // a folder of its own on an origin shared with other programs, inside a
-// frame of another site's page. Keys reach the game after a click into
+// frame of another site's page. Two builds of the game in two folders of
+// one origin keep their own records and offline copies, and both run at
+// once. Keys reach the game after a click into
 // the frame; the full-screen button works where the frame allows it and
 // hides where it does not; storage the frame is refused is said as in a
 // private window; another program of the origin that keeps files under
@@ -10,6 +12,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -31,6 +34,17 @@ let portalBase;
 test.before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-portal-'));
   fs.symlinkSync(path.resolve(PAGE_DIR), path.join(dir, 'kovrin'));
+  // Another build in another folder: one file changed, its worker made as
+  // the build makes it.
+  const second = path.join(dir, 'second');
+  fs.mkdirSync(second);
+  const files = [...fs.readFileSync(path.join(PAGE_DIR, 'sw.js'), 'utf8')
+    .match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]);
+  for (const file of files) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(second, file));
+  fs.appendFileSync(path.join(second, 'kovrin.js'), '\nwindow.kovrinBuildMark = "second";\n');
+  const source = path.join(__dirname, '..', '..');
+  execFileSync('cmake', [`-DPAGE_DIR=${second}`, `-DTEMPLATE=${path.join(source, 'web', 'sw.js.in')}`,
+    `-DFILES=${files.join(',')}`, '-P', path.join(source, 'cmake', 'web-offline.cmake')]);
   fs.mkdirSync(path.join(dir, 'other'));
   fs.writeFileSync(path.join(dir, 'other', 'index.html'), '<!doctype html><title>another program</title>');
   shared = await serve(dir);
@@ -170,6 +184,49 @@ test('chromium: taps on a phone reach the game in a frame', async () => {
     await tapOn('[data-key="quit"]');
     await waitForEnd(frame);
     assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+});
+
+test('chromium: two builds in two folders of one origin run at once and keep their own', async () => {
+  const browser = await DRIVERS.chromium.launch();
+  try {
+    const context = await browser.newContext();
+    const open = async (folder) => {
+      const page = await prepare(await context.newPage());
+      await page.goto(`${sharedBase}${folder}`);
+      await waitForStart(page);
+      await page.waitForFunction(async () => {
+        const ready = await navigator.serviceWorker.ready;
+        return ready.active && navigator.serviceWorker.controller !== null;
+      }, null, {polling: 50, timeout: 20000});
+      return page;
+    };
+    // Both open at once: neither waits for the other's lock.
+    const first = await open('/kovrin/');
+    const second = await open('/second/');
+    assert.strictEqual(await second.evaluate(() => window.kovrinBuildMark), 'second');
+    await second.click('#overlay');
+    await play(second, [...START, {polls: 79, down: 'Escape'}]);
+    await waitForEnd(second);
+    assert.strictEqual((await storedFile(second, '/save/config')).length, 4096);
+    assert.strictEqual(await storedFile(first, '/save/config'), null, 'the two folders share their records');
+
+    // The second build's worker left the first one's offline copy alone.
+    const caches = await first.evaluate(async () => {
+      const names = await caches.keys();
+      const held = {};
+      for (const name of names) held[name] = (await (await caches.open(name)).keys()).length;
+      return held;
+    });
+    const mine = Object.keys(caches).filter((n) => n.startsWith(NAMES.cache('', '/kovrin/')));
+    const theirs = Object.keys(caches).filter((n) => n.startsWith(NAMES.cache('', '/second/')));
+    assert.strictEqual(mine.length, 1, `the first build's copy is gone: ${JSON.stringify(caches)}`);
+    assert.strictEqual(theirs.length, 1, `the second build's copy is missing: ${JSON.stringify(caches)}`);
+    assert.strictEqual(caches[mine[0]], caches[theirs[0]], 'a copy lacks files');
+    assert.deepStrictEqual([...first.errors, ...second.errors], []);
     await context.close();
   } finally {
     await browser.close();
