@@ -8,11 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
-const {PAGE_DIR, CHROMIUM, prepare, waitForStart} = require('./helpers.js');
-
-// The files the worker keeps, as its sw.js lists them.
-const keptFiles = () => [...fs.readFileSync(path.join(PAGE_DIR, 'sw.js'), 'utf8')
-  .match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]);
+const {PAGE_DIR, CHROMIUM, prepare, waitForStart, workerOf, offlineReady} = require('./helpers.js');
 
 test('a first visit fetches each file once', async () => {
   const server = await serve(PAGE_DIR);
@@ -28,11 +24,8 @@ test('a first visit fetches each file once', async () => {
     const page = await prepare(await context.newPage());
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await waitForStart(page);
-    await page.waitForFunction(async () => {
-      const ready = await navigator.serviceWorker.ready;
-      return ready.active && navigator.serviceWorker.controller !== null;
-    }, null, {polling: 50, timeout: 20000});
-    const files = keptFiles();
+    await offlineReady(page);
+    const {files} = workerOf(PAGE_DIR);
     const kept = await page.evaluate(async (names) => {
       const cache = await caches.open((await caches.keys())[0]);
       return Promise.all(names.map(async (n) => !!(await cache.match(n))));

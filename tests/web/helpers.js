@@ -287,6 +287,29 @@ const storeRecords = (page, db, records) => page.evaluate(([name, list, store, v
   };
 }), [db, records, NAMES.STORE, NAMES.VERSION]);
 
+// What the page's notice says, or '' when it is hidden.
+const notice = (page) => page.evaluate(() => {
+  const n = document.getElementById('notice');
+  return n.hidden ? '' : n.textContent;
+});
+
+// The worker a page folder's sw.js makes: its build's hash and the files
+// it keeps.
+function workerOf(dir) {
+  const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  return {
+    build: text.match(/const BUILD = '([^']+)'/)[1],
+    files: [...text.match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]),
+  };
+}
+
+// Resolves once the page's worker is active and controls the page (it has
+// kept every file then).
+const offlineReady = (page) => page.waitForFunction(async () => {
+  const ready = await navigator.serviceWorker.ready;
+  return ready.active && navigator.serviceWorker.controller !== null;
+}, null, {polling: 50, timeout: 20000});
+
 // Debian's Firefox ESR through puppeteer-core over WebDriver BiDi.
 async function startFirefox(prefs = {}) {
   const puppeteer = require('puppeteer-core');
@@ -345,7 +368,7 @@ const DRIVERS = {
 };
 
 module.exports = {
-  NAMES, folderOf, storeRecords, startFirefox, FIREFOX, DRIVERS,
+  NAMES, folderOf, storeRecords, startFirefox, FIREFOX, DRIVERS, notice, workerOf, offlineReady,
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,

@@ -20,7 +20,7 @@ const path = require('node:path');
 const {serve} = require('../../web/serve.js');
 const {
   PAGE_DIR, DRIVERS, NAMES, readScript, assertSameFrame, play, keyboardInput, waitForStart, waitForEnd, readFile,
-  storedFile, storeRecords, prepare,
+  storedFile, storeRecords, prepare, notice, workerOf, offlineReady,
 } = require('./helpers.js');
 
 // The shared origin (127.0.0.1): the game in /kovrin/, a stand-in for
@@ -38,8 +38,7 @@ test.before(async () => {
   // the build makes it.
   const second = path.join(dir, 'second');
   fs.mkdirSync(second);
-  const files = [...fs.readFileSync(path.join(PAGE_DIR, 'sw.js'), 'utf8')
-    .match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]);
+  const {files} = workerOf(PAGE_DIR);
   for (const file of files) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(second, file));
   fs.appendFileSync(path.join(second, 'kovrin.js'), '\nwindow.kovrinBuildMark = "second";\n');
   const source = path.join(__dirname, '..', '..');
@@ -97,11 +96,6 @@ function frameOf(page, folder) {
     },
   };
 }
-
-const notice = (frame) => frame.evaluate(() => {
-  const n = document.getElementById('notice');
-  return n.hidden ? '' : n.textContent;
-});
 
 const OTHER = Buffer.from('OTHER APP SAVE');
 const START = readScript('browser').filter((s) => s.polls <= 60);
@@ -198,10 +192,7 @@ test('chromium: two builds in two folders of one origin run at once and keep the
       const page = await prepare(await context.newPage());
       await page.goto(`${sharedBase}${folder}`);
       await waitForStart(page);
-      await page.waitForFunction(async () => {
-        const ready = await navigator.serviceWorker.ready;
-        return ready.active && navigator.serviceWorker.controller !== null;
-      }, null, {polling: 50, timeout: 20000});
+      await offlineReady(page);
       return page;
     };
     // Both open at once: neither waits for the other's lock.

@@ -9,17 +9,13 @@ const test = require('node:test');
 const assert = require('node:assert');
 const {
   NAMES, BEST_VALUE_STAGE_1, words, playFrames, expectedFile, startBrowser, openGame, prepare, waitForStart,
-  clickAndPlay, waitForEnd, readFile, storedFile, storeRecords,
+  clickAndPlay, waitForEnd, readFile, storedFile, storeRecords, notice,
 } = require('./helpers.js');
 
 let env;
 test.before(async () => { env = await startBrowser(); });
 test.after(async () => { if (env) await env.stop(); });
 
-const notice = (page) => page.evaluate(() => {
-  const n = document.getElementById('notice');
-  return n.hidden ? '' : n.textContent;
-});
 const FILE = 0o100666;  // a file's mode as the page keeps it
 const record = (bytes) => ({timestamp: 1e12, mode: FILE, contents: Array.from(bytes)});
 const QUIT = [{polls: 39, down: 'Escape'}];
