@@ -188,6 +188,15 @@ test('chromium: two builds in two folders of one origin run at once and keep the
   const browser = await DRIVERS.chromium.launch();
   try {
     const context = await browser.newContext();
+    // Caches under the name earlier workers used: one of the game's first
+    // folder, one of the other program's.
+    const stand = await context.newPage();
+    await stand.goto(`${sharedBase}/other/index.html`);
+    await stand.evaluate(async () => {
+      await (await caches.open('kovrin-00000000000000aa')).put('/kovrin/index.html', new Response('an old page'));
+      await (await caches.open('kovrin-00000000000000bb')).put('/other/index.html', new Response('not the game'));
+    });
+    await stand.close();
     const open = async (folder) => {
       const page = await prepare(await context.newPage());
       await page.goto(`${sharedBase}${folder}`);
@@ -217,6 +226,8 @@ test('chromium: two builds in two folders of one origin run at once and keep the
     assert.strictEqual(mine.length, 1, `the first build's copy is gone: ${JSON.stringify(caches)}`);
     assert.strictEqual(theirs.length, 1, `the second build's copy is missing: ${JSON.stringify(caches)}`);
     assert.strictEqual(caches[mine[0]], caches[theirs[0]], 'a copy lacks files');
+    assert.strictEqual(caches['kovrin-00000000000000aa'], undefined, 'the first folder\'s old copy is still kept');
+    assert.strictEqual(caches['kovrin-00000000000000bb'], 1, 'another program\'s cache was deleted');
     assert.deepStrictEqual([...first.errors, ...second.errors], []);
     await context.close();
   } finally {
