@@ -1,0 +1,99 @@
+// run.mjs - Lighthouse's view of the page's first load, as a new visitor
+// on a phone (Lighthouse's own mobile profile: slow 4G, the CPU slowed 4x)
+// and on a desktop, in Debian's headless Chromium. Prints the four scores,
+// total blocking time, time to interactive and the longest main-thread
+// tasks of each profile. Figures only; scripts/bench-web runs it:
+//   node tests/web/lighthouse/run.mjs PAGE_FOLDER [--runs N]
+//
+// With several runs a profile's row is the run of median performance
+// score (as Lighthouse itself advises for a noisy machine).
+import fs from 'node:fs';
+import path from 'node:path';
+import {createRequire} from 'node:module';
+import * as chromeLauncher from 'chrome-launcher';
+import lighthouse, {desktopConfig} from 'lighthouse';
+
+const require = createRequire(import.meta.url);
+const {serve} = require('../../../web/serve.js');
+
+const CHROMIUM = process.env.KOVRIN_CHROMIUM || '/usr/bin/chromium';
+// What this machine needs (no sandbox for root, no GPU) and no network
+// traffic of the browser's own beside the page's.
+const FLAGS = ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync', '--no-first-run'];
+const CATEGORIES = ['performance', 'accessibility', 'best-practices', 'seo'];
+const PROFILES = [
+  {name: 'mobile', config: undefined},  // Lighthouse's default
+  {name: 'desktop', config: desktopConfig},
+];
+
+async function once(url, profile) {
+  const chrome = await chromeLauncher.launch({chromePath: CHROMIUM, chromeFlags: FLAGS, logLevel: 'silent'});
+  try {
+    const result = await lighthouse(url, {port: chrome.port, output: 'json', logLevel: 'error',
+                                          onlyCategories: CATEGORIES}, profile.config);
+    const lhr = result.lhr;
+    if (lhr.runtimeError) throw new Error(`lighthouse: ${lhr.runtimeError.code}: ${lhr.runtimeError.message}`);
+    const score = (c) => (lhr.categories[c].score === null ? NaN : Math.round(lhr.categories[c].score * 100));
+    const tasks = ((lhr.audits['long-tasks'].details || {}).items || [])
+      .map((t) => ({url: t.url, duration: t.duration}))
+      .sort((a, b) => b.duration - a.duration);
+    const failed = Object.values(lhr.audits)
+      .filter((a) => a.score !== null && a.score < 1 && a.scoreDisplayMode === 'binary')
+      .map((a) => a.id);
+    return {
+      scores: CATEGORIES.map(score),
+      tbt: lhr.audits['total-blocking-time'].numericValue,
+      tti: lhr.audits['interactive'].numericValue,
+      tasks,
+      failed,
+    };
+  } finally {
+    await chrome.kill();
+  }
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const folder = args.find((a, i) => !a.startsWith('--') && args[i - 1] !== '--runs');
+  const runsAt = args.indexOf('--runs');
+  const runs = runsAt >= 0 ? Number(args[runsAt + 1]) : 1;
+  if (!folder || !fs.existsSync(path.join(folder, 'index.html')) || !(runs >= 1)) {
+    console.error('usage: node tests/web/lighthouse/run.mjs PAGE_FOLDER [--runs N]  (scripts/bench-web builds the page)');
+    process.exit(2);
+  }
+  const server = await serve(folder);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const rows = [];
+  try {
+    for (const profile of PROFILES) {
+      const results = [];
+      for (let i = 0; i < runs; i++) results.push(await once(url, profile));
+      results.sort((a, b) => a.scores[0] - b.scores[0]);
+      rows.push({profile: profile.name, ...results[Math.floor((results.length - 1) / 2)]});
+    }
+  } finally {
+    server.close();
+  }
+
+  const version = JSON.parse(fs.readFileSync(require.resolve('lighthouse/package.json'), 'utf8')).version;
+  console.log(`The page's first load by Lighthouse ${version} (a new visitor, nothing stored), ` +
+              `headless Chromium; ${runs === 1 ? 'one run' : `the median of ${runs} runs`} per profile:`);
+  console.log('');
+  console.log('| profile | performance | accessibility | best practices | SEO | total blocking ms | interactive s |');
+  console.log('|---|---:|---:|---:|---:|---:|---:|');
+  for (const r of rows) {
+    console.log(`| ${r.profile} | ${r.scores.join(' | ')} | ${Math.round(r.tbt)} | ${(r.tti / 1000).toFixed(1)} |`);
+  }
+  console.log('');
+  for (const r of rows) {
+    const tasks = r.tasks.slice(0, 6).map((t) => `${Math.round(t.duration)} ms ${path.basename(t.url || '') || '(browser)'}`);
+    console.log(`${r.profile}: longest tasks ${tasks.length ? tasks.join(', ') : 'none over 50 ms'}` +
+                (r.failed.length ? `; failed audits: ${r.failed.join(', ')}` : ''));
+  }
+}
+
+main().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exit(1);
+});
