@@ -3,10 +3,12 @@
 // and on a desktop, in Debian's headless Chromium. Prints the four scores,
 // total blocking time, time to interactive and the longest main-thread
 // tasks of each profile. Figures only; scripts/bench-web runs it:
-//   node tests/web/lighthouse/run.mjs PAGE_FOLDER [--runs N]
+//   node tests/web/lighthouse/run.mjs PAGE_FOLDER [--runs N] [--traces FOLDER]
 //
 // With several runs a profile's row is the run of median performance
-// score (as Lighthouse itself advises for a noisy machine).
+// score (as Lighthouse itself advises for a noisy machine). --traces keeps
+// that run's trace of the load as FOLDER/PROFILE.trace.json, for Chromium's
+// performance panel.
 import fs from 'node:fs';
 import path from 'node:path';
 import {createRequire} from 'node:module';
@@ -47,6 +49,7 @@ async function once(url, profile) {
       tti: lhr.audits['interactive'].numericValue,
       tasks,
       failed,
+      trace: result.artifacts.Trace,
     };
   } finally {
     await chrome.kill();
@@ -55,11 +58,14 @@ async function once(url, profile) {
 
 async function main() {
   const args = process.argv.slice(2);
-  const folder = args.find((a, i) => !a.startsWith('--') && args[i - 1] !== '--runs');
-  const runsAt = args.indexOf('--runs');
-  const runs = runsAt >= 0 ? Number(args[runsAt + 1]) : 1;
-  if (!folder || !fs.existsSync(path.join(folder, 'index.html')) || !(runs >= 1)) {
-    console.error('usage: node tests/web/lighthouse/run.mjs PAGE_FOLDER [--runs N]  (scripts/bench-web builds the page)');
+  const option = (name) => (args.indexOf(name) >= 0 ? args[args.indexOf(name) + 1] : undefined);
+  const folder = args.find((a, i) => !a.startsWith('--') && !args[i - 1]?.startsWith('--'));
+  const runs = Number(option('--runs') ?? 1);
+  const traces = option('--traces');
+  if (!folder || !fs.existsSync(path.join(folder, 'index.html')) || !(runs >= 1) ||
+      (args.includes('--traces') && !traces)) {
+    console.error('usage: node tests/web/lighthouse/run.mjs PAGE_FOLDER [--runs N] [--traces FOLDER]  ' +
+                  '(scripts/bench-web builds the page)');
     process.exit(2);
   }
   const server = await serve(folder);
@@ -70,7 +76,12 @@ async function main() {
       const results = [];
       for (let i = 0; i < runs; i++) results.push(await once(url, profile));
       results.sort((a, b) => a.scores[0] - b.scores[0]);
-      rows.push({profile: profile.name, ...results[Math.floor((results.length - 1) / 2)]});
+      const median = results[Math.floor((results.length - 1) / 2)];
+      rows.push({profile: profile.name, ...median});
+      if (traces) {
+        fs.mkdirSync(traces, {recursive: true});
+        fs.writeFileSync(path.join(traces, `${profile.name}.trace.json`), JSON.stringify(median.trace));
+      }
     }
   } finally {
     server.close();
