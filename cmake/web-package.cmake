@@ -1,13 +1,21 @@
 # web-package.cmake - packs the run tree's pictures and sounds into the
 # browser build's data package (cmake/web.cmake runs it at build time):
 #
-#   cmake -DROOT=assets -DFOLDERS=image,sound -DOUT=kovrin.data -P web-package.cmake
+#   cmake -DROOT=assets -DFOLDERS=image,sound -DOUT=kovrin.data -DPIECES=4 -P web-package.cmake
 #
-# The package is one line of JSON, the list of its files in order as
-# [["/image/color.bmp", 17462], ...] (each path in the game's file system
-# and its size in bytes), a newline, then the files' bytes one after the
-# other. src/platform/web/package.js unpacks it. Files come in name order,
-# so the same tree always makes the same package.
+# The files' bytes, one after the other in name order, are cut at file
+# boundaries into PIECES pieces of about the same size: OUT (kovrin.data)
+# and OUT's name with -2, -3, ... before its extension (kovrin-2.data, ...).
+# OUT starts with one line of JSON, the list of the files and of the other
+# pieces with their sizes in bytes:
+#   {"files":[["/image/color.bmp",17462],...],"more":[["kovrin-2.data",532193],...]}
+# then a newline and its own piece. A browser fetches the pieces side by
+# side, and finishing each costs it a pause in proportion to its size:
+# pieces keep those pauses short. src/platform/web/package.js unpacks them.
+# The same tree always makes the same package.
+if(NOT DEFINED PIECES)
+  set(PIECES 1)
+endif()
 foreach(var ROOT FOLDERS OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "web-package: -D${var}= is missing")
@@ -16,6 +24,7 @@ endforeach()
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")
 
 set(files)
+set(sizes)
 set(list "")
 foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/${folder}/*")
@@ -26,6 +35,7 @@ foreach(folder IN LISTS FOLDERS)
     endif()
     file(SIZE "${ROOT}/${name}" size)
     list(APPEND files "${ROOT}/${name}")
+    list(APPEND sizes ${size})
     if(list)
       string(APPEND list ",")
     endif()
@@ -36,12 +46,65 @@ if(NOT files)
   message(FATAL_ERROR "web-package: no files under ${ROOT} in ${FOLDERS}")
 endif()
 
-file(WRITE "${OUT}.list" "[${list}]\n")
-execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${OUT}.list" ${files}
-  OUTPUT_FILE "${OUT}.new" RESULT_VARIABLE failed)
-file(REMOVE "${OUT}.list")
-if(failed)
-  file(REMOVE "${OUT}.new")
-  message(FATAL_ERROR "web-package: could not write ${OUT}")
+# Piece k (from 1) ends with the first file that reaches k/PIECES of the
+# whole; a piece may come out empty when one file is most of the package.
+set(total 0)
+foreach(size IN LISTS sizes)
+  math(EXPR total "${total} + ${size}")
+endforeach()
+get_filename_component(dir "${OUT}" DIRECTORY)
+get_filename_component(stem "${OUT}" NAME_WLE)
+get_filename_component(ext "${OUT}" LAST_EXT)
+set(piece 1)
+set(done 0)
+set(in_piece 0)
+set(piece_files_1)
+list(LENGTH files count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET files ${i} file)
+  list(GET sizes ${i} size)
+  list(APPEND piece_files_${piece} "${file}")
+  math(EXPR done "${done} + ${size}")
+  math(EXPR in_piece "${in_piece} + ${size}")
+  math(EXPR due "${total} * ${piece} / ${PIECES}")
+  if(piece LESS PIECES AND done GREATER_EQUAL due)
+    set(piece_size_${piece} ${in_piece})
+    math(EXPR piece "${piece} + 1")
+    set(piece_files_${piece})
+    set(in_piece 0)
+  endif()
+endforeach()
+set(piece_size_${piece} ${in_piece})
+set(more "")
+foreach(k RANGE 2 ${PIECES})
+  if(more)
+    string(APPEND more ",")
+  endif()
+  string(APPEND more "[\"${stem}-${k}${ext}\",${piece_size_${k}}]")
+endforeach()
+if(PIECES EQUAL 1)
+  set(more "")
 endif()
-file(RENAME "${OUT}.new" "${OUT}")
+
+function(write_piece target)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${ARGN} OUTPUT_FILE "${target}.new" RESULT_VARIABLE failed)
+  if(failed)
+    file(REMOVE "${target}.new")
+    message(FATAL_ERROR "web-package: could not write ${target}")
+  endif()
+  file(RENAME "${target}.new" "${target}")
+endfunction()
+
+file(WRITE "${OUT}.list" "{\"files\":[${list}],\"more\":[${more}]}\n")
+write_piece("${OUT}" "${OUT}.list" ${piece_files_1})
+file(REMOVE "${OUT}.list")
+foreach(k RANGE 2 ${PIECES})
+  if(PIECES GREATER 1)
+    if(piece_files_${k})
+      write_piece("${dir}/${stem}-${k}${ext}" ${piece_files_${k}})
+    else()
+      file(WRITE "${dir}/${stem}-${k}${ext}" "")
+    endif()
+  endif()
+endforeach()

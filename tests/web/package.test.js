@@ -1,10 +1,11 @@
 // package.test.js - the browser build's data package: packed from a run
 // tree by cmake/web-package.cmake and unpacked by src/platform/web/package.js
-// into the game's file system, the body arriving in chunks of any size, the
-// files written a few at a time (each batch its own task) and every fault
-// of the download stopping the game with a message rather than starting it
-// without its files. package.js runs on a stand-in browser (fetch, a
-// clock, timers) and file system. Needs cmake, no build and no browser.
+// into the game's file system, its pieces' bodies arriving in chunks of any
+// size, the files written a few at a time (each batch its own task) and
+// every fault of the download stopping the game with a message rather than
+// starting it without its files. package.js runs on a stand-in browser
+// (fetch, a clock, timers) and file system. Needs cmake, no build and no
+// browser.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -22,12 +23,27 @@ const LOADER = fs.readFileSync(path.join(ROOT, 'src/platform/web/package.js'), '
 const TREE = {
   'image/color.bmp': Buffer.from([66, 77, 10, 0, 10, 255]),
   'image/title/title1.bmp': Buffer.from('a picture\nover two lines'),
+  'sound/bgm/01.ogg': Buffer.alloc(300, 1),
+  'sound/bgm/02.ogg': Buffer.alloc(200, 2),
   'sound/se/hit1.wav': Buffer.alloc(0),
-  'sound/bgm/01.ogg': Buffer.alloc(300, 7),
+  'sound/se/kan.wav': Buffer.alloc(150, 3),
   'save/config': Buffer.from('not packed'),
 };
+const PACKED = Object.entries(TREE).filter(([name]) => !name.startsWith('save/'))
+  .map(([name, bytes]) => [`/${name}`, bytes]);
 let dir;
-let packed;
+
+// The package of TREE in the given number of pieces: {name: bytes}.
+function pack(pieces) {
+  const out = path.join(dir, `out-${pieces}`);
+  fs.mkdirSync(out);
+  childProcess.execFileSync('cmake', [`-DROOT=${path.join(dir, 'assets')}`, '-DFOLDERS=image,sound',
+                                      `-DOUT=${path.join(out, 'kovrin.data')}`, `-DPIECES=${pieces}`,
+                                      '-P', path.join(ROOT, 'cmake/web-package.cmake')]);
+  return Object.fromEntries(fs.readdirSync(out).map((name) => [name, fs.readFileSync(path.join(out, name))]));
+}
+let one;
+let three;
 
 test.before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-package-'));
@@ -35,25 +51,23 @@ test.before(() => {
     fs.mkdirSync(path.dirname(path.join(dir, 'assets', name)), {recursive: true});
     fs.writeFileSync(path.join(dir, 'assets', name), bytes);
   }
-  const out = path.join(dir, 'kovrin.data');
-  childProcess.execFileSync('cmake', [`-DROOT=${path.join(dir, 'assets')}`, '-DFOLDERS=image,sound', `-DOUT=${out}`,
-                                      '-P', path.join(ROOT, 'cmake/web-package.cmake')]);
-  packed = fs.readFileSync(out);
+  one = pack(1);
+  three = pack(3);
 });
 
 test.after(() => {
   if (dir) fs.rmSync(dir, {recursive: true, force: true});
 });
 
-// Runs package.js as kovrin.js would, on a response whose body comes in
-// the chunks given; each file written costs writeMs on the page's clock.
-// Resolves once the game may start or has been stopped.
-async function load(response, {writeMs = 0} = {}) {
-  const page = {now: 0, files: new Map(), folders: new Set(), tasks: [], taskOf: new Map(), task: 0,
+// Runs package.js as kovrin.js would, on a site whose files are the
+// responses given by name; each file written costs writeMs on the page's
+// clock. Resolves once the game may start or has been stopped.
+async function load(site, {writeMs = 0} = {}) {
+  const page = {now: 0, files: new Map(), folders: new Set(), tasks: [], taskOf: [], task: 0,
                 status: [], deps: new Set(), removed: [], aborted: null};
   const context = vm.createContext({
     Module: {setStatus: (text) => page.status.push(text)},
-    fetch: (url) => (url === 'kovrin.data' ? Promise.resolve(response) : Promise.reject(new Error(url))),
+    fetch: (url) => Promise.resolve(site[url] || response(Buffer.alloc(0), [1], 404)),
     TextDecoder, Uint8Array, Promise,
     performance: {now: () => page.now},
     setTimeout: (fn) => page.tasks.push(fn),
@@ -66,7 +80,7 @@ async function load(response, {writeMs = 0} = {}) {
         assert.ok(page.folders.has(folder), `${folder} made before ${name}`);
         assert.deepStrictEqual([canRead, canWrite, canOwn], [true, true, true]);
         page.files.set(`${folder === '/' ? '' : folder}/${name}`, Buffer.from(bytes));
-        page.taskOf.set(`${folder}/${name}`, page.task);
+        page.taskOf.push(page.task);
         page.now += writeMs;
       },
     },
@@ -87,17 +101,14 @@ async function load(response, {writeMs = 0} = {}) {
   // The event loop: promise jobs, then the next task.
   for (;;) {
     await new Promise((resolve) => setImmediate(resolve));
-    if (page.tasks.length) {
-      page.task++;
-      page.tasks.shift()();
-    } else {
-      break;
-    }
+    if (!page.tasks.length) break;
+    page.task++;
+    page.tasks.shift()();
   }
   return page;
 }
 
-// A fetch's response whose body comes in the given chunks.
+// A fetch's response whose body comes in the given chunks, in turn.
 function response(bytes, chunkSizes, status = 200) {
   const chunks = [];
   for (let at = 0, i = 0; at < bytes.length; i++) {
@@ -112,48 +123,62 @@ function response(bytes, chunkSizes, status = 200) {
                                                                        : {done: true})})},
   };
 }
+const site = (pieces, chunkSizes) =>
+  Object.fromEntries(Object.entries(pieces).map(([name, bytes]) => [name, response(bytes, chunkSizes)]));
 
-test('the package holds the packed folders\' files, whole, in name order', () => {
-  const end = packed.indexOf(10);
-  const list = JSON.parse(packed.subarray(0, end).toString());
-  assert.deepStrictEqual(list, [
-    ['/image/color.bmp', 6], ['/image/title/title1.bmp', 24], ['/sound/bgm/01.ogg', 300], ['/sound/se/hit1.wav', 0],
-  ]);
-  assert.deepStrictEqual(packed.subarray(end + 1), Buffer.concat(list.map(([name]) => TREE[name.slice(1)])));
+test('the package holds the packed folders\' files, whole, in name order, in pieces of about the same size', () => {
+  for (const [pieces, more] of [[one, []], [three, [['kovrin-2.data', 200], ['kovrin-3.data', 150]]]]) {
+    const head = pieces['kovrin.data'];
+    const end = head.indexOf(10);
+    const list = JSON.parse(head.subarray(0, end).toString());
+    assert.deepStrictEqual(list, {files: PACKED.map(([name, bytes]) => [name, bytes.length]), more});
+    assert.deepStrictEqual(Object.keys(pieces).sort(), ['kovrin.data', ...more.map(([name]) => name)].sort());
+    assert.deepStrictEqual(Buffer.concat([head.subarray(end + 1), ...more.map(([name]) => pieces[name])]),
+                           Buffer.concat(PACKED.map(([, bytes]) => bytes)));
+  }
 });
 
-test('every file arrives in the file system whatever the chunks the body comes in', async () => {
-  for (const chunks of [[1], [3, 50], [packed.indexOf(10)], [packed.indexOf(10) + 1], [packed.length]]) {
-    const page = await load(response(packed, chunks));
-    assert.strictEqual(page.aborted, null, `chunks ${chunks}`);
-    assert.deepStrictEqual(page.removed, ['kovrin-package'], `chunks ${chunks}`);
-    assert.deepStrictEqual(new Map([...page.files].sort()), new Map(Object.entries(TREE)
-      .filter(([name]) => !name.startsWith('save/')).map(([name, bytes]) => [`/${name}`, bytes]).sort()),
-                           `chunks ${chunks}`);
-    assert.strictEqual(page.status.at(-1), `Downloading data... (${packed.length}/${packed.length})`);
+test('every file arrives in the file system whatever the pieces and the chunks their bodies come in', async () => {
+  const head = three['kovrin.data'].indexOf(10);
+  for (const [pieces, chunks] of [[one, [1]], [three, [1]], [three, [3, 50]], [three, [head]], [three, [head + 1]],
+                                  [three, [1 << 20]]]) {
+    const what = `${Object.keys(pieces).length} pieces in chunks of ${chunks}`;
+    const page = await load(site(pieces, chunks));
+    assert.strictEqual(page.aborted, null, what);
+    assert.deepStrictEqual(page.removed, ['kovrin-package'], what);
+    assert.deepStrictEqual(new Map([...page.files].sort()), new Map([...PACKED].sort()), what);
+    const total = Object.values(pieces).reduce((sum, bytes) => sum + bytes.length, 0);
+    assert.strictEqual(page.status.at(-1), `Downloading data... (${total}/${total})`, what);
   }
 });
 
 test('files are written a few at a time, each batch a task of its own', async () => {
   // Each write takes 3 ms of a 4 ms batch: two files a task.
-  const page = await load(response(packed, [packed.length]), {writeMs: 3});
+  const page = await load(site(three, [1 << 20]), {writeMs: 3});
   assert.strictEqual(page.aborted, null);
-  assert.deepStrictEqual([...page.taskOf.values()], [0, 0, 1, 1]);
+  assert.deepStrictEqual(page.taskOf, [0, 0, 1, 1, 2, 2]);
   assert.deepStrictEqual(page.removed, ['kovrin-package']);
 });
 
 test('a failed or damaged download stops the game with a message', async () => {
-  const cut = packed.subarray(0, packed.length - 1);
-  const longer = Buffer.concat([packed, Buffer.from([1])]);
-  for (const [what, res, said] of [
-    ['not found', response(packed, [packed.length], 404), /HTTP 404/],
-    ['cut short', response(cut, [64]), /cut short/],
-    ['cut in its list', response(packed.subarray(0, 10), [4]), /cut short/],
-    ['longer than its list', response(longer, [64]), /longer than its list/],
-    ['no list', response(Buffer.from('BM\0\0\n'), [64]), /./],
-    ['a list of something else', response(Buffer.from('[["image/a.bmp",1]]\nx'), [64]), /list of files/],
+  const head = three['kovrin.data'];
+  const cut = (bytes) => bytes.subarray(0, bytes.length - 1);
+  const longer = (bytes) => Buffer.concat([bytes, Buffer.from([1])]);
+  for (const [what, pieces, said] of [
+    ['no package', {}, /kovrin.data: HTTP 404/],
+    ['a piece missing', {...three, 'kovrin-3.data': undefined}, /kovrin-3.data: HTTP 404/],
+    ['the first piece cut short', {...three, 'kovrin.data': cut(head)}, /kovrin.data is cut short/],
+    ['cut in its list', {'kovrin.data': head.subarray(0, 10)}, /kovrin.data is cut short/],
+    ['another piece cut short', {...three, 'kovrin-2.data': cut(three['kovrin-2.data'])}, /kovrin-2.data is cut short/],
+    ['the first piece longer than its list', {...three, 'kovrin.data': longer(head)}, /kovrin.data is longer/],
+    ['another piece longer', {...three, 'kovrin-3.data': longer(three['kovrin-3.data'])}, /kovrin-3.data is longer/],
+    ['no list', {'kovrin.data': Buffer.from('BM\0\0\n')}, /./],
+    ['a list of something else', {'kovrin.data': Buffer.from('[["/image/a.bmp",1]]\nx')}, /list of files/],
+    ['a piece elsewhere', {'kovrin.data': Buffer.from('{"files":[["/a",1]],"more":[["../a.data",1]]}\n')},
+     /list of files/],
   ]) {
-    const page = await load(res);
+    const page = await load(Object.fromEntries(Object.entries(pieces).filter(([, bytes]) => bytes)
+      .map(([name, bytes]) => [name, response(bytes, [64])])));
     assert.match(String(page.aborted), /did not load/, what);
     assert.match(String(page.aborted), said, what);
     assert.deepStrictEqual(page.removed, [], `${what}: the game does not start`);
