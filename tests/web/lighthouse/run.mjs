@@ -2,7 +2,11 @@
 // on a phone (Lighthouse's own mobile profile: slow 4G, the CPU slowed 4x)
 // and on a desktop, in Debian's headless Chromium. Prints the four scores,
 // total blocking time, time to interactive and the longest main-thread
-// tasks of each profile. Figures only; scripts/bench-web runs it:
+// tasks of each profile; then, as Lighthouse does not start the game, the
+// longest task of the game's start (the tap that starts it to its 30th
+// frame) on the same phone with its CPU slowed 4x, and how much of the
+// start goes to loading the sounds (the audio emulation hands each to the
+// browser's decodeAudioData). Figures only; scripts/bench-web runs it:
 //   node tests/web/lighthouse/run.mjs PAGE_FOLDER [--runs N] [--traces FOLDER]
 //
 // With several runs a profile's row is the run of median performance
@@ -14,6 +18,7 @@ import path from 'node:path';
 import {createRequire} from 'node:module';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse, {desktopConfig} from 'lighthouse';
+import puppeteer from 'puppeteer-core';
 
 const require = createRequire(import.meta.url);
 const {serve} = require('../../../web/serve.js');
@@ -56,6 +61,64 @@ async function once(url, profile) {
   }
 }
 
+// Time in the samples of a CPU profile whose stack holds one of names.
+function timeUnder(profile, names) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const under = new Map();
+  const isUnder = (id) => {
+    if (!under.has(id)) {
+      const up = parent.get(id);
+      under.set(id, names.has(byId.get(id).callFrame.functionName) || (up !== undefined && isUnder(up)));
+    }
+    return under.get(id);
+  };
+  let us = 0;
+  profile.samples.forEach((id, i) => { if (isUnder(id)) us += profile.timeDeltas[i]; });
+  return us / 1000;
+}
+
+// The game's start on Lighthouse's phone (its screen, touch), the CPU 4x
+// slower: the longest task, all tasks over 50 ms, and the time spent
+// loading the sounds, from the tap to the 30th frame.
+async function gameStart(url) {
+  const chrome = await chromeLauncher.launch({chromePath: CHROMIUM, chromeFlags: FLAGS, logLevel: 'silent'});
+  let browser;
+  try {
+    browser = await puppeteer.connect({browserURL: `http://127.0.0.1:${chrome.port}`, defaultViewport: null});
+    const page = await browser.newPage();
+    await page.emulate({viewport: {width: 412, height: 823, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true},
+                        userAgent: await browser.userAgent()});
+    const cdp = await page.createCDPSession();
+    await page.goto(url);
+    await page.waitForFunction(() => document.getElementById('message').textContent === 'Tap to play',
+                               {timeout: 120000, polling: 50});
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+    await page.evaluate(() => {
+      window.kovrinTasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.kovrinTasks.push(e.duration);
+      }).observe({type: 'longtask'});
+    });
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', {interval: 200});
+    await cdp.send('Profiler.start');
+    await page.tap('#overlay');
+    await page.waitForFunction(() => (window.Module.kovrinFrames || 0) >= 30, {timeout: 120000, polling: 50});
+    const {profile} = await cdp.send('Profiler.stop');
+    const tasks = await page.evaluate(() => window.kovrinTasks);
+    return {
+      longest: Math.max(0, ...tasks),
+      long: tasks.reduce((sum, d) => sum + d, 0),
+      sounds: timeUnder(profile, new Set(['_Mix_LoadMUS', '_Mix_LoadWAV_RW'])),
+    };
+  } finally {
+    if (browser) await browser.disconnect();
+    await chrome.kill();
+  }
+}
+
 async function main() {
   const args = process.argv.slice(2);
   const option = (name) => (args.indexOf(name) >= 0 ? args[args.indexOf(name) + 1] : undefined);
@@ -71,6 +134,7 @@ async function main() {
   const server = await serve(folder);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const rows = [];
+  let start;
   try {
     for (const profile of PROFILES) {
       const results = [];
@@ -83,6 +147,10 @@ async function main() {
         fs.writeFileSync(path.join(traces, `${profile.name}.trace.json`), JSON.stringify(median.trace));
       }
     }
+    const starts = [];
+    for (let i = 0; i < runs; i++) starts.push(await gameStart(url));
+    starts.sort((a, b) => a.longest - b.longest);
+    start = starts[Math.floor((starts.length - 1) / 2)];
   } finally {
     server.close();
   }
@@ -97,6 +165,9 @@ async function main() {
     console.log(`| ${r.profile} | ${r.scores.join(' | ')} | ${Math.round(r.tbt)} | ${(r.tti / 1000).toFixed(1)} |`);
   }
   console.log('');
+  console.log(`mobile, the game's start (the tap to its 30th frame, the CPU 4x slower): longest task ` +
+              `${Math.round(start.longest)} ms, tasks over 50 ms ${Math.round(start.long)} ms in all; ` +
+              `loading the sounds (Mix_LoadMUS, Mix_LoadWAV_RW: decodeAudioData) ${Math.round(start.sounds)} ms`);
   for (const r of rows) {
     const tasks = r.tasks.slice(0, 6).map((t) => `${Math.round(t.duration)} ms ${path.basename(t.url || '') || '(browser)'}`);
     console.log(`${r.profile}: longest tasks ${tasks.length ? tasks.join(', ') : 'none over 50 ms'}` +
