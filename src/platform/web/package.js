@@ -13,6 +13,7 @@
 // loads, however slow the machine.
 (function () {
   var SLICE_MS = 4;
+  var TELL_MS = 50;  // how often the page is told how far the download is, at most
   var NAME = 'kovrin.data';
   var NEWLINE = 10;
 
@@ -69,7 +70,11 @@
     var others = [];     // the other pieces' downloads
     var first = {name: NAME, at: 0, end: 0};
 
+    var toldAt = -Infinity;
     function told() {
+      var now = performance.now();
+      if (now - toldAt < TELL_MS && received !== total) return;
+      toldAt = now;
       status('Downloading data... (' + received + '/' + (total || received) + ')');
     }
     // Puts a piece's chunk in its place.

@@ -55,10 +55,47 @@ async function once(url, profile) {
       tasks,
       failed,
       trace: result.artifacts.Trace,
+      cpuTasks: tasksByCpu(result.artifacts.Trace),
+      slowdown: lhr.configSettings.throttling.cpuSlowdownMultiplier,
     };
   } finally {
     await chrome.kill();
   }
+}
+
+// The page's main-thread tasks by their CPU time (the thread's own, which
+// another program's load on the machine does not stretch as it does the
+// wall time Lighthouse simulates from), longest first, each named after
+// what took most of it: [{ms, what}].
+function tasksByCpu(trace) {
+  const events = trace.traceEvents;
+  const script = events.find((e) => e.name === 'EvaluateScript' && /\/kovrin\.js$/.test(e.args?.data?.url || ''));
+  if (!script) return [];
+  const thread = events.filter((e) => e.pid === script.pid && e.tid === script.tid && e.ph === 'X' && e.tdur !== undefined);
+  const within = (outer, e) => e !== outer && e.ts >= outer.ts && e.ts + e.dur <= outer.ts + outer.dur;
+  const name = (e) => {
+    const d = e.args?.data || {};
+    const file = (d.url || '').split('/').pop();
+    if (e.name === 'EvaluateScript') return file ? `running ${file}` : 'the page\'s script';
+    if (e.name === 'ParseHTML') return 'parsing the page';
+    if (e.name === 'EventDispatch') return `a ${d.type} event`;
+    if (e.name === 'FunctionCall') return `${d.functionName || 'a function'} of ${file || 'the page'}`;
+    if (e.name === 'XHRLoad' || e.name === 'XHRReadyStateChange') return `the XHR of ${file}`;
+    if (e.name === 'RunMicrotasks') return 'promise jobs';
+    if (e.name === 'FireAnimationFrame') return 'an animation frame';
+    if (e.name === 'Layout' || e.name === 'UpdateLayoutTree') return 'layout';
+    if (e.name === 'TimerFire') return 'a timer';
+    if (e.name.startsWith('DocumentLoader')) return 'the navigation';
+    return e.name;
+  };
+  return thread.filter((e) => e.name === 'RunTask' && e.cat.includes('devtools.timeline'))
+    .map((task) => {
+      const inner = thread.filter((e) => within(task, e) && e.name !== 'RunTask' && e.tdur > 0);
+      const top = inner.filter((e) => !inner.some((o) => o.dur > e.dur && within(o, e)));
+      const most = top.sort((a, b) => b.tdur - a.tdur)[0];
+      return {ms: task.tdur / 1000, what: most ? name(most) : 'the browser'};
+    })
+    .sort((a, b) => b.ms - a.ms);
 }
 
 // Time in the samples of a CPU profile whose stack holds one of names.
@@ -172,6 +209,8 @@ async function main() {
     const tasks = r.tasks.slice(0, 6).map((t) => `${Math.round(t.duration)} ms ${path.basename(t.url || '') || '(browser)'}`);
     console.log(`${r.profile}: longest tasks ${tasks.length ? tasks.join(', ') : 'none over 50 ms'}` +
                 (r.failed.length ? `; failed audits: ${r.failed.join(', ')}` : ''));
+    const cpu = r.cpuTasks.slice(0, 4).map((t) => `${Math.round(t.ms * r.slowdown)} ms ${t.what}`);
+    console.log(`${r.profile}: longest tasks by CPU time${r.slowdown > 1 ? ` x${r.slowdown}` : ''}: ${cpu.join(', ')}`);
   }
 }
 
