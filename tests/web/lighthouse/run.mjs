@@ -15,6 +15,7 @@
 // performance panel.
 import fs from 'node:fs';
 import path from 'node:path';
+import http from 'node:http';
 import {createRequire} from 'node:module';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse, {desktopConfig} from 'lighthouse';
@@ -60,6 +61,21 @@ async function once(url, profile) {
     };
   } finally {
     await chrome.kill();
+  }
+}
+
+// Asks the server for each file of the page once, gzipped, so that it has
+// them compressed before the browser comes: compressing them while the
+// page loads would take this machine's CPU from the browser, as no web
+// host's does.
+async function warm(url, folder) {
+  for (const name of fs.readdirSync(folder)) {
+    await new Promise((resolve, reject) => {
+      http.get(new URL(name, url), {headers: {'Accept-Encoding': 'gzip'}}, (res) => {
+        res.resume();
+        res.on('end', resolve);
+      }).on('error', reject);
+    });
   }
 }
 
@@ -170,6 +186,7 @@ async function main() {
   }
   const server = await serve(folder);
   const url = `http://127.0.0.1:${server.address().port}/`;
+  await warm(url, folder);
   const rows = [];
   let start;
   try {
