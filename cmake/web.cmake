@@ -27,7 +27,7 @@ target_link_libraries(kovrin PRIVATE kovrin_game)
 # libvorbisfile built for WebAssembly by scripts/web-libs, whose prefix
 # scripts/build-web hands over as KOVRIN_WEB_LIBS.
 set(KOVRIN_WEB_LIBS "" CACHE PATH "scripts/web-libs' prefix: libogg and libvorbis for the browser")
-if(NOT EXISTS "${KOVRIN_WEB_LIBS}/lib/pkgconfig/vorbisfile.pc")
+if(NOT EXISTS "${KOVRIN_WEB_LIBS}/lib/libvorbisfile.a")
   message(FATAL_ERROR "KOVRIN_WEB_LIBS names no build of libvorbisfile: run scripts/build-web, which makes one with scripts/web-libs")
 endif()
 # Static archives, named whole: emscripten's toolchain looks for libraries in
@@ -35,6 +35,9 @@ endif()
 target_include_directories(kovrin SYSTEM PRIVATE ${KOVRIN_WEB_LIBS}/include)
 target_link_libraries(kovrin PRIVATE ${KOVRIN_WEB_LIBS}/lib/libvorbisfile.a
   ${KOVRIN_WEB_LIBS}/lib/libvorbis.a ${KOVRIN_WEB_LIBS}/lib/libogg.a)
+# Their licences (Debian's copyright files) go with the page and its zip.
+file(GLOB WEB_LIB_LICENCES ${KOVRIN_WEB_LIBS}/share/licences/*.txt)
+file(COPY ${WEB_LIB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
 set_target_properties(kovrin PROPERTIES SUFFIX ".js")
 
 file(GLOB_RECURSE WEB_RUN_TREE CONFIGURE_DEPENDS

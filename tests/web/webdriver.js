@@ -26,9 +26,9 @@ const DRIVER = process.env.KOVRIN_WEBDRIVER || 'WebKitWebDriver';
 
 function miniBrowser() {
   if (process.env.KOVRIN_MINIBROWSER) return process.env.KOVRIN_MINIBROWSER;
-  for (const lib of fs.readdirSync('/usr/lib')) {
-    const dir = path.join('/usr/lib', lib);
-    if (!fs.statSync(dir).isDirectory()) continue;
+  // /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser on amd64.
+  for (const lib of fs.readdirSync('/usr/lib', {withFileTypes: true}).filter((e) => e.isDirectory())) {
+    const dir = path.join('/usr/lib', lib.name);
     for (const sub of fs.readdirSync(dir).filter((s) => /^webkit2?gtk-[0-9.]+$/.test(s)).sort().reverse()) {
       const binary = path.join(dir, sub, 'MiniBrowser');
       if (fs.existsSync(binary)) return binary;
