@@ -223,20 +223,25 @@ mergeInto(LibraryManager.library, {
   // Music. The emulation hands each piece to the browser's decoder
   // (decodeAudioData), and a browser that has no Ogg decoder would stay
   // silent. The page decodes the pieces itself instead, with libvorbisfile
-  // (music_web.cpp), as SDL_mixer does on the desktop: the same 16-bit
-  // samples, in an AudioBuffer the emulation's player then plays as it
-  // would the browser's. A piece is decoded the first time it is played
-  // (the game plays one of its seven; the emulation decoded all of them at
-  // start and kept them all), in slices of a few milliseconds, each its own
-  // task between the game's frames, so the frames keep their pace; it
-  // starts once decoded, as the emulation's did, or not at all if it has
-  // been halted meanwhile. Effects stay with the browser's WAV decoder,
-  // which every browser has.
+  // (music_web.cpp), as SDL_mixer does on the desktop: its 16-bit samples
+  // (to the last bit but in a few places, where the two builds' float
+  // arithmetic differs by a hair), in an AudioBuffer the emulation's player
+  // then plays as it would the browser's. A piece is decoded the first time
+  // it is played (the game plays one of its seven; the emulation decoded
+  // all of them at start and kept them all), in slices of a few
+  // milliseconds, each a task of its own, with a rest of three times as
+  // long after each: the decoder takes a quarter of the page's time at
+  // most, and the game's frames, whose timers fall due in the rests, keep
+  // their pace however slow the machine (on a clock that stands still, as
+  // the tests', one slice decodes it all). The piece starts once decoded,
+  // as the emulation's did, or not at all if it has been halted meanwhile.
+  // Effects stay with the browser's WAV decoder, which every browser has.
   $kovrinMusic__deps: ['$SDL', 'kovrin_music_open', 'kovrin_music_channels', 'kovrin_music_rate',
     'kovrin_music_frames', 'kovrin_music_pcm', 'kovrin_music_read', 'kovrin_music_close',
     '$stringToNewUTF8', 'free'],
   $kovrinMusic: {
     sliceMs: 3,
+    restPerSlice: 3,
     queue: [],      // pieces (SDL.audios entries) waiting to be decoded, the first being decoded
     channel: null,
     // Decoding this piece starts now, or once those before it are done.
@@ -245,11 +250,13 @@ mergeInto(LibraryManager.library, {
       if (job.state !== 'waiting') return;
       job.state = 'queued';
       kovrinMusic.queue.push(info);
-      if (kovrinMusic.queue.length === 1) kovrinMusic.schedule();
+      if (kovrinMusic.queue.length === 1) kovrinMusic.schedule(0);
     },
-    schedule: function () {
-      if (typeof MessageChannel === 'undefined') {
-        setTimeout(kovrinMusic.slice, 0);
+    // The next slice after rest milliseconds, or as soon as the browser
+    // can (a message: a timer set from a timer is held back 4 ms).
+    schedule: function (rest) {
+      if (rest > 0 || typeof MessageChannel === 'undefined') {
+        setTimeout(kovrinMusic.slice, rest);
         return;
       }
       if (!kovrinMusic.channel) {
@@ -261,7 +268,7 @@ mergeInto(LibraryManager.library, {
     // Decodes the first piece waiting for a few milliseconds.
     slice: function () {
       var info = kovrinMusic.queue[0];
-      if (!info) return;
+      if (!info || ABORT) return;
       var job = info.kovrinMusic;
       if (job.state === 'queued' && !kovrinMusic.open(info)) {
         kovrinMusic.finish(null);
@@ -280,8 +287,9 @@ mergeInto(LibraryManager.library, {
         }
         job.done += frames;
       } while (frames > 0 && performance.now() < until);
-      job.busyMs += performance.now() - start;
-      if (frames > 0) kovrinMusic.schedule();
+      var took = performance.now() - start;
+      job.busyMs += took;
+      if (frames > 0) kovrinMusic.schedule(kovrinMusic.restPerSlice * took);
       else kovrinMusic.finish(job.done > 0 ? job.buffer : null);
     },
     open: function (info) {
@@ -330,7 +338,7 @@ mergeInto(LibraryManager.library, {
         Module['kovrinOnMusic']({path: job.path, buffer: buffer,
           ms: job.startedAt === undefined ? 0 : performance.now() - job.startedAt, busyMs: job.busyMs || 0});
       }
-      if (kovrinMusic.queue.length) kovrinMusic.schedule();
+      if (kovrinMusic.queue.length) kovrinMusic.schedule(0);
     },
   },
 

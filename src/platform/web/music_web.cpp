@@ -7,7 +7,9 @@
 // open, then read until nothing is left, then close. One piece is decoded
 // at a time. The samples come out as SDL_mixer's music reader asks for
 // them on the desktop (ov_read: 16-bit, signed, little-endian,
-// interleaved), so the page plays the very same values.
+// interleaved), so the page plays the desktop's values (on x86-64, all but
+// about one in five thousand, which differ by one: the float arithmetic of
+// the two builds of libvorbis differs by a hair).
 #include <emscripten/emscripten.h>
 #include <vorbis/vorbisfile.h>
 
