@@ -15,8 +15,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {startWebKit} = require('./webdriver.js');
 const {
-  PAGE_DIR, EXPECTED, BEST_VALUE_STAGE_1, readScript, words, playFrames, expectedFile, assertSameFrame, score,
-  clickAndPlay, play, waitForStart, waitForEnd, readFile, polls,
+  PAGE_DIR, EXPECTED, readScript, assertSameFrame, score, heard, clickAndPlay, play, waitForStart, waitForEnd,
+  polls, reloadAndGoOn,
 } = require('./helpers.js');
 const {musicPlayed, assertSameSamples} = require('./music.js');
 
@@ -57,26 +57,12 @@ test('WebKit shows the desktop frames, plays the music, scores a hit and keeps t
   Object.assign(shots, await play(page, steps.slice(title.length)));
   for (const name of ['logo', 'title', 'cue', 'hit', 'back']) assertSameFrame(shots[name], name);
   assert.notDeepStrictEqual(score(shots.hit), score(shots.cue), 'the score did not change');
-  assert.ok(await page.evaluate(() => window.startedSounds.some((b) => SDL.audios.some(
-      (a) => a && a.source.endsWith('/se/hit1.wav') && a.webAudio && a.webAudio.decodedBuffer === b))),
-      'the hit was not heard');
+  assert.ok(await heard(page, '/se/hit1.wav'), 'the hit was not heard');
 
   await waitForEnd(page);
   assert.deepStrictEqual(await page.errors(), []);
-  const expectedConfig = expectedFile('browser', 'config');
-  assert.strictEqual(words(expectedConfig)[BEST_VALUE_STAGE_1], 80, 'the script no longer sets a record');
-
   // The reload reads back the desktop program's bytes, and the next game
   // goes on from them.
-  await page.reload();
-  await waitForStart(page);
-  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedConfig);
-  assert.deepStrictEqual(Buffer.from(await readFile(page, '/replay/0/replay_data_j0.dat')),
-                         expectedFile('browser', 'replay_data_j0.dat'));
-  await clickAndPlay(page, [{polls: 49, down: 'Escape'}]);
-  await waitForEnd(page);
-  const after = words(await readFile(page, '/save/config'));
-  assert.strictEqual(after[BEST_VALUE_STAGE_1], 80);
-  assert.strictEqual(playFrames(after), playFrames(words(expectedConfig)) + 51);
+  await reloadAndGoOn(page);
   assert.deepStrictEqual(await page.errors(), []);
 });
