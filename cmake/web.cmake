@@ -22,6 +22,22 @@ target_include_directories(kovrin_game PUBLIC ${CMAKE_SOURCE_DIR}/src)
 list(REMOVE_ITEM KOVRIN_MACHINE_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/sys_joystick.cpp)
 add_executable(kovrin src/shell/main.cpp ${KOVRIN_MACHINE_SOURCES})
 target_link_libraries(kovrin PRIVATE kovrin_game)
+
+# The music is decoded by the page itself (web/music_web.cpp), with
+# libvorbisfile built for WebAssembly by scripts/web-libs, whose prefix
+# scripts/build-web hands over as KOVRIN_WEB_LIBS.
+set(KOVRIN_WEB_LIBS "" CACHE PATH "scripts/web-libs' prefix: libogg and libvorbis for the browser")
+if(NOT EXISTS "${KOVRIN_WEB_LIBS}/lib/libvorbisfile.a")
+  message(FATAL_ERROR "KOVRIN_WEB_LIBS names no build of libvorbisfile: run scripts/build-web, which makes one with scripts/web-libs")
+endif()
+# Static archives, named whole: emscripten's toolchain looks for libraries in
+# its own folders only.
+target_include_directories(kovrin SYSTEM PRIVATE ${KOVRIN_WEB_LIBS}/include)
+target_link_libraries(kovrin PRIVATE ${KOVRIN_WEB_LIBS}/lib/libvorbisfile.a
+  ${KOVRIN_WEB_LIBS}/lib/libvorbis.a ${KOVRIN_WEB_LIBS}/lib/libogg.a)
+# Their licences (Debian's copyright files) go with the page and its zip.
+file(GLOB WEB_LIB_LICENCES ${KOVRIN_WEB_LIBS}/share/licences/*.txt)
+file(COPY ${WEB_LIB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
 set_target_properties(kovrin PROPERTIES SUFFIX ".js")
 
 file(GLOB_RECURSE WEB_RUN_TREE CONFIGURE_DEPENDS
@@ -32,6 +48,10 @@ target_link_options(kovrin PRIVATE
   # the browser its turn and comes back.
   -sASYNCIFY
   -sASYNCIFY_IMPORTS=kovrin_web_wait
+  # The music decoder never waits: its calls (from the page, between
+  # frames) and libvorbis' own need none of the unwinding's code, which
+  # their calls through pointers would otherwise get.
+  "-sASYNCIFY_REMOVE=kovrin_music_*,ov_*,vorbis_*,_vorbis_*,_get_*,_fetch_*,_bisect_forward_serialno,_initial_pcmoffset,_fseek64_wrap,_01inverse,mapping0_*,res0_*,res1_*,res2_*,floor0_*,floor1_*,noise_normalize"
   # The page starts the game on a click (browsers allow sound only after
   # one) and learns when it has quit.
   -sINVOKE_RUN=0

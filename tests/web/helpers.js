@@ -367,10 +367,28 @@ const DRIVERS = {
   },
 };
 
+// After browser.script's game has ended: the page loaded again reads back
+// the desktop program's files, and the next game (quit in its 49th frame)
+// goes on from them, the record kept.
+async function reloadAndGoOn(page) {
+  const expectedConfig = expectedFile('browser', 'config');
+  assert.strictEqual(words(expectedConfig)[BEST_VALUE_STAGE_1], 80, 'the script no longer sets a record');
+  await page.reload();
+  await waitForStart(page);
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedConfig);
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/replay/0/replay_data_j0.dat')),
+                         expectedFile('browser', 'replay_data_j0.dat'));
+  await clickAndPlay(page, [{polls: 49, down: 'Escape'}]);
+  await waitForEnd(page);
+  const after = words(await readFile(page, '/save/config'));
+  assert.strictEqual(after[BEST_VALUE_STAGE_1], 80);
+  assert.strictEqual(playFrames(after), playFrames(words(expectedConfig)) + 51);
+}
+
 module.exports = {
   NAMES, folderOf, storeRecords, startFirefox, FIREFOX, DRIVERS, notice, workerOf, offlineReady,
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
-  play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile,
+  play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn,
 };
