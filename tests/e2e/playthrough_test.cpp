@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -74,7 +75,9 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     WriteFile(tree.File("save/config"), config);
 
     // --- The game.
-    Game game(x, tree, KOVRIN_E2E_GAME);
+    FrameGate gate(tree, KOVRIN_E2E_FRAME_GATE);
+    ASSERT_TRUE(gate.ok());
+    Game game(x, tree, KOVRIN_E2E_GAME, {}, &gate);
     ASSERT_NE(game.WaitForWindow(), 0u) << game.Log();
     ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsLogo(s, pics); }, Ms(10000)).ok()) << "no logo";
     game.Press("z");  // skips the logo
@@ -128,40 +131,49 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     EXPECT_EQ(ReadFile(tree.File("save/item_wk.sav")), std::string(kRecordBytes, '\0'));
 
     // Three cues, each answered with a swing; a swing without a cue between
-    // the first two hits scores nothing.
+    // the first two hits scores nothing. From here to the third hit the game
+    // goes on a frame at a time (the gate), so that each moment looked for
+    // is seen whatever the machine's load: the swing lasts 30 frames, and
+    // the score's pop-up and the flying pieces cross the figure after a few
+    // of them; the hit window is 60 frames. A cue comes 121 frames after
+    // the last push.
+    constexpr int kCueFrames = 200;
+    constexpr int kAnswerFrames = 12;  // a push is taken two frames after it arrives
+    auto push = [&](const std::function<bool(const Shot &)> &answer) {
+        game.KeyDown("z");
+        Shot s = game.StepUntil(gate, answer, kAnswerFrames);
+        game.KeyUp("z");
+        return s;
+    };
     long score = 0;
     for (int hit = 0; hit < 3; ++hit) {
-        Shot cue = game.WaitFor([&](const Shot &s) { return ShowsCue(s, pics); }, Ms(6000));
+        Shot cue = game.StepUntil(gate, [&](const Shot &s) { return ShowsCue(s, pics); }, kCueFrames);
         ASSERT_TRUE(cue.ok()) << "no cue before hit " << hit;
-        game.Press("z");
-        Shot after = game.WaitFor(
-            [&](const Shot &s) {
-                long v = PlayScore(s, pics);
-                return v >= 0 && v != score;
-            },
-            Ms(3000));
+        Shot after = push([&](const Shot &s) {
+            long v = PlayScore(s, pics);
+            return v >= 0 && v != score;
+        });
         ASSERT_TRUE(after.ok()) << "the score did not change after hit " << hit;
         if (hit == 0) Keep(after, "play");
         long now = PlayScore(after, pics);
         EXPECT_TRUE(ValidPoints(now - score)) << "hit " << hit << " scored " << now - score;
         score = now;
-        EXPECT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsSwing(s, pics); }, Ms(1000)).ok())
-            << "no swing after hit " << hit;
+        // The frame that scores draws the swing.
+        EXPECT_TRUE(ShowsSwing(after, pics)) << "no swing after hit " << hit;
 
         if (hit == 0) {
             // The swing ends; the next cue is two seconds away.
-            ASSERT_TRUE(
-                game.WaitFor(
-                        [&](const Shot &s) { return ShowsReady(s, pics) && ShowsWaitingFigure(s, pics); },
-                        Ms(2000))
-                    .ok());
-            game.Press("z");
-            Shot miss = game.WaitFor([&](const Shot &s) { return ShowsSwing(s, pics); }, Ms(1000));
+            ASSERT_TRUE(game.StepUntil(
+                                gate,
+                                [&](const Shot &s) { return ShowsReady(s, pics) && ShowsWaitingFigure(s, pics); },
+                                kCueFrames)
+                            .ok());
+            Shot miss = push([&](const Shot &s) { return ShowsSwing(s, pics); });
             ASSERT_TRUE(miss.ok()) << "no swing for a push without a cue";
-            Shot later = game.WaitFor([&](const Shot &s) { return PlayScore(s, pics) >= 0; }, Ms(1000));
-            EXPECT_EQ(PlayScore(later, pics), score) << "a swing without a cue scored";
+            EXPECT_EQ(PlayScore(miss, pics), score) << "a swing without a cue scored";
         }
     }
+    gate.Release();
 
     // The rest of the sixty seconds, then the results with the same score.
     Shot results = game.WaitFor(
