@@ -507,6 +507,17 @@ void FrameGate::Release() {
     if (words_) __atomic_store_n(&words_[1], -1, __ATOMIC_SEQ_CST);
 }
 
+int FrameGate::Presented() const { return words_ ? __atomic_load_n(&words_[0], __ATOMIC_SEQ_CST) : 0; }
+
+bool FrameGate::WaitPresented(int frames, Ms timeout) {
+    Clock::time_point end = Clock::now() + timeout;
+    while (Presented() < frames) {
+        if (!words_ || Clock::now() >= end) return false;
+        Sleep(Ms(20));
+    }
+    return true;
+}
+
 void Game::RequestClose() {
     if (!win_) win_ = FindGameWindow(x_.dpy());
     ASSERT_NE(win_, 0u) << "no window to close";

@@ -143,6 +143,11 @@ class FrameGate {
     // within the timeout.
     bool Step(Ms timeout = Ms(10000));
     void Release();
+    // The frames the game has presented so far.
+    int Presented() const;
+    // Waits, without looking at the window, until the game has presented
+    // `frames` frames; false after the timeout.
+    bool WaitPresented(int frames, Ms timeout);
 
    private:
     bool WaitStopped(Ms timeout);

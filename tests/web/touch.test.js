@@ -198,7 +198,6 @@ test('a tap holds its key through two of the game\'s samples, also in the pause 
   await runTo(page, 40);  // past the logo, on the title
   await page.evaluate(() => {
     const Z = 122;  // the emulation's code of the Z key
-    const heap = typeof HEAP8 !== 'undefined' ? HEAP8 : Module.HEAP8;
     window.__sampled = [];
     window.__longFrameAt = -1;
     // The game's clocks jump on in the frame after __longFrameAt: a long
@@ -214,7 +213,7 @@ test('a tap holds its key through two of the game\'s samples, also in the pause 
       get: () => frames,
       set(n) {
         frames = n;
-        window.__sampled[n] = heap[SDL.keyboardState + Z] !== 0;
+        window.__sampled[n] = Module.HEAP8[SDL.keyboardState + Z] !== 0;
         if (n !== window.__longFrameAt) return;
         extra += 150;
         const setTimeout = window.setTimeout;
