@@ -12,10 +12,8 @@ const assert = require('node:assert');
 const path = require('node:path');
 const {
   words, playFrames, startBrowser, prepare, openGame, message, waitForMessage, waitForStart, runTo, advance,
-  clickAndPlay, waitForEnd, readFile, storedFile,
+  clickAndPlay, waitForEnd, readFile, storedFile, sleep,
 } = require('./helpers.js');
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let env;
 test.before(async () => { env = await startBrowser(); });
