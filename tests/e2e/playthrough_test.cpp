@@ -124,7 +124,8 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     // title comes back with its cursor on the first entry.
     for (const char *leave : {"x", "z"}) {
         ASSERT_TRUE(push("Right", titleAt(1)).ok());
-        ASSERT_TRUE(push("z", [&](const Shot &s) { return ShowsStageSelect(s, pics); }).ok()) << "no stage select";
+        ASSERT_TRUE(push("z", [&](const Shot &s) { return ShowsStageSelect(s, pics); }).ok())
+            << "no stage select";
         ASSERT_TRUE(push(leave, titleAt(0)).ok()) << leave << " should return to the title";
     }
 
@@ -151,7 +152,8 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     constexpr int kCueFrames = 200;
     long score = 0;
     for (int hit = 0; hit < 3; ++hit) {
-        Shot cue = game.StepUntil(gate, [&](const Shot &s) { return ShowsCue(s, pics); }, kCueFrames);
+        Shot cue = game.StepUntil(
+            gate, [&](const Shot &s) { return ShowsCue(s, pics); }, kCueFrames);
         ASSERT_TRUE(cue.ok()) << "no cue before hit " << hit;
         Shot after = push("z", [&](const Shot &s) {
             long v = PlayScore(s, pics);
@@ -167,11 +169,12 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
 
         if (hit == 0) {
             // The swing ends; the next cue is two seconds away.
-            ASSERT_TRUE(game.StepUntil(
-                                gate,
-                                [&](const Shot &s) { return ShowsReady(s, pics) && ShowsWaitingFigure(s, pics); },
-                                kCueFrames)
-                            .ok());
+            ASSERT_TRUE(
+                game.StepUntil(
+                        gate,
+                        [&](const Shot &s) { return ShowsReady(s, pics) && ShowsWaitingFigure(s, pics); },
+                        kCueFrames)
+                    .ok());
             Shot miss = push("z", [&](const Shot &s) { return ShowsSwing(s, pics); });
             ASSERT_TRUE(miss.ok()) << "no swing for a push without a cue";
             EXPECT_EQ(PlayScore(miss, pics), score) << "a swing without a cue scored";

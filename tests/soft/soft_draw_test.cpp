@@ -210,7 +210,8 @@ TEST_F(SoftDraw, ReadsTheLayoutsSdlReadsAndRefusesWhatItRefuses) {
     // no BMP at all.
     auto good = MakeBmp(8, 8, 8, 16, false, pal_, [](int x, int) { return x; });
     auto outside = MakeBmp(8, 8, 8, 16, false, pal_, [](int x, int y) { return x == 3 && y == 5 ? 200 : x; });
-    auto justPast = MakeBmp(8, 8, 8, 3, false, pal_, [](int x, int y) { return x == 7 && y == 7 ? 3 : x % 3; });
+    auto justPast =
+        MakeBmp(8, 8, 8, 3, false, pal_, [](int x, int y) { return x == 7 && y == 7 ? 3 : x % 3; });
     std::vector<std::vector<uint8_t>> bad = {
         {good.begin(), good.end() - 1},
         {good.begin(), good.begin() + 60},
