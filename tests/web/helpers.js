@@ -162,8 +162,16 @@ const waitForStart = (page, options) =>
 // Moves the clock until the game has finished exactly n frames (at least n
 // frames, where the test does not count them: a page kept open a while
 // before its game starts may take an extra turn in the first frame).
+// A game that stops short of n (it quit, or hangs) fails the test rather
+// than holding it for ever.
 async function runTo(page, n, exact = true) {
+  let last = -1;
+  let stalled = 0;
   for (let done = await polls(page); done < n; done = await polls(page)) {
+    stalled = done === last ? stalled + 1 : 0;
+    last = done;
+    if (stalled > 500) throw new Error(`the game stopped at frame ${done}, short of ${n}`);
+    if (stalled > 0) await sleep(10);
     await advance(page, FRAME_MS * Math.min(n - done, 500));
   }
   if (exact) assert.strictEqual(await polls(page), n, 'the game ran past the frame it was to stop at');
@@ -390,5 +398,5 @@ module.exports = {
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
-  play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn,
+  play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn, sleep,
 };
