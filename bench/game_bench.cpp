@@ -147,6 +147,7 @@ SDL_Joystick *SysJoystickOpen() { return nullptr; }
 void SysJoystickClose(SDL_Joystick *) {}
 Sint16 SysJoystickAxis(SDL_Joystick *, int) { return 0; }
 Uint8 SysJoystickButton(SDL_Joystick *, int) { return 0; }
+Uint8 SysJoystickHat(SDL_Joystick *, int) { return SDL_HAT_CENTERED; }
 size_t SysWrite(const void *data, size_t size, FILE *file) { return fwrite(data, 1, size, file); }
 int SysFlushFile(FILE *file) { return fflush(file) == 0 ? 0 : -1; }
 int SysReplaceFile(const char *from, const char *to) { return rename(from, to) == 0 ? 0 : -1; }

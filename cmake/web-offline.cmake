@@ -1,5 +1,6 @@
 # web-offline.cmake - writes the page's service worker (web/sw.js.in) for the
-# files of one build, naming its cache after a hash of them all:
+# files of one build, with the SHA-256 of each, naming its cache after a
+# hash of them all:
 #
 #   cmake -DPAGE_DIR=build-web -DTEMPLATE=web/sw.js.in -DFILES=index.html,kovrin.js,... \
 #         -P cmake/web-offline.cmake
@@ -15,6 +16,7 @@ endforeach()
 string(REPLACE "," ";" FILES "${FILES}")
 set(sums "")
 set(quoted "")
+set(hashes "")
 foreach(file IN LISTS FILES)
   if(NOT EXISTS ${PAGE_DIR}/${file})
     message(FATAL_ERROR "web-offline.cmake: ${PAGE_DIR}/${file} is missing")
@@ -23,11 +25,16 @@ foreach(file IN LISTS FILES)
   string(APPEND sums "${file} ${sum}\n")
   if(quoted)
     string(APPEND quoted ", ")
+    string(APPEND hashes ",\n  ")
+  else()
+    string(APPEND hashes "\n  ")
   endif()
   string(APPEND quoted "'${file}'")
+  string(APPEND hashes "'${file}': '${sum}'")
 endforeach()
 string(SHA256 build "${sums}")
 string(SUBSTRING ${build} 0 16 KOVRIN_BUILD)
 set(KOVRIN_FILES ${quoted})
+set(KOVRIN_SUMS "${hashes}\n")
 # Written only when it changes, so an unchanged build keeps its worker.
 configure_file(${TEMPLATE} ${PAGE_DIR}/sw.js @ONLY)

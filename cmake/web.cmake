@@ -2,9 +2,9 @@
 # desktop program from the same sources on emscripten's SDL 1.2, drawn by
 # the soft backend, with the platform's browser side from src/platform/web/.
 # The build folder then holds the whole page: index.html, kovrin.js,
-# kovrin.wasm and kovrin.data (the run tree's pictures and sounds), the web
-# app's manifest and icons, and the service worker sw.js that keeps them
-# all for offline play.
+# kovrin.wasm and kovrin.data with kovrin-2.data, ... (the run tree's
+# pictures and sounds), the web app's manifest and icons, and the service
+# worker sw.js that keeps them all for offline play.
 if(NOT KOVRIN_DRAWING STREQUAL "soft")
   message(FATAL_ERROR "The browser build draws with the soft backend only, not '${KOVRIN_DRAWING}'")
 endif()
@@ -22,16 +22,36 @@ target_include_directories(kovrin_game PUBLIC ${CMAKE_SOURCE_DIR}/src)
 list(REMOVE_ITEM KOVRIN_MACHINE_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/sys_joystick.cpp)
 add_executable(kovrin src/shell/main.cpp ${KOVRIN_MACHINE_SOURCES})
 target_link_libraries(kovrin PRIVATE kovrin_game)
+
+# The music is decoded by the page itself (web/music_web.cpp), with
+# libvorbisfile built for WebAssembly by scripts/web-libs, whose prefix
+# scripts/build-web hands over as KOVRIN_WEB_LIBS.
+set(KOVRIN_WEB_LIBS "" CACHE PATH "scripts/web-libs' prefix: libogg and libvorbis for the browser")
+if(NOT EXISTS "${KOVRIN_WEB_LIBS}/lib/libvorbisfile.a")
+  message(FATAL_ERROR "KOVRIN_WEB_LIBS names no build of libvorbisfile: run scripts/build-web, which makes one with scripts/web-libs")
+endif()
+# Static archives, named whole: emscripten's toolchain looks for libraries in
+# its own folders only.
+target_include_directories(kovrin SYSTEM PRIVATE ${KOVRIN_WEB_LIBS}/include)
+target_link_libraries(kovrin PRIVATE ${KOVRIN_WEB_LIBS}/lib/libvorbisfile.a
+  ${KOVRIN_WEB_LIBS}/lib/libvorbis.a ${KOVRIN_WEB_LIBS}/lib/libogg.a)
+# Their licences (Debian's copyright files) go with the page and its zip.
+file(GLOB WEB_LIB_LICENCES ${KOVRIN_WEB_LIBS}/share/licences/*.txt)
+file(COPY ${WEB_LIB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
 set_target_properties(kovrin PROPERTIES SUFFIX ".js")
 
 file(GLOB_RECURSE WEB_RUN_TREE CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/assets/image/* ${CMAKE_SOURCE_DIR}/assets/sound/*)
-set(WEB_SCRIPTS ${WEB_SOURCE_DIR}/library_kovrin.js ${WEB_SOURCE_DIR}/pre.js)
+set(WEB_SCRIPTS ${WEB_SOURCE_DIR}/library_kovrin.js ${WEB_SOURCE_DIR}/pre.js ${WEB_SOURCE_DIR}/package.js)
 target_link_options(kovrin PRIVATE
   # The game keeps its own blocking frame loop: each wait inside it hands
   # the browser its turn and comes back.
   -sASYNCIFY
   -sASYNCIFY_IMPORTS=kovrin_web_wait
+  # The music decoder never waits: its calls (from the page, between
+  # frames) and libvorbis' own need none of the unwinding's code, which
+  # their calls through pointers would otherwise get.
+  "-sASYNCIFY_REMOVE=kovrin_music_*,ov_*,vorbis_*,_vorbis_*,_get_*,_fetch_*,_bisect_forward_serialno,_initial_pcmoffset,_fseek64_wrap,_01inverse,mapping0_*,res0_*,res1_*,res2_*,floor0_*,floor1_*,noise_normalize"
   # The page starts the game on a click (browsers allow sound only after
   # one) and learns when it has quit.
   -sINVOKE_RUN=0
@@ -39,16 +59,25 @@ target_link_options(kovrin PRIVATE
   -sEXPORTED_RUNTIME_METHODS=callMain
   "SHELL:--js-library ${WEB_SOURCE_DIR}/library_kovrin.js"
   "SHELL:--pre-js ${WEB_SOURCE_DIR}/pre.js"
-  # The run tree's pictures and sounds; save/ and replay/ are the browser's
-  # storage (pre.js).
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/image@/image"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sound@/sound")
-set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS} ${WEB_RUN_TREE})
-# The data package's id from its contents, not at random: every build of the
-# same source makes the same page (cmake/web-package-id.cmake).
-add_custom_command(TARGET kovrin POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DJS=$<TARGET_FILE:kovrin> -DDATA=${CMAKE_BINARY_DIR}/kovrin.data
-    -P ${CMAKE_SOURCE_DIR}/cmake/web-package-id.cmake
+  # The run tree's pictures and sounds come from kovrin.data (below);
+  # save/ and replay/ are the browser's storage (pre.js).
+  "SHELL:--pre-js ${WEB_SOURCE_DIR}/package.js")
+set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS})
+# The data package: the run tree's pictures and sounds in name order, so
+# every build of the same source makes the same page, in pieces of about
+# 400 KiB (kovrin.data, kovrin-2.data, ...). package.js fetches them side by
+# side and unpacks them a few files at a time while the page loads.
+set(WEB_PACKAGE_PIECES 5)
+set(WEB_PACKAGE kovrin.data)
+foreach(piece RANGE 2 ${WEB_PACKAGE_PIECES})
+  list(APPEND WEB_PACKAGE kovrin-${piece}.data)
+endforeach()
+list(TRANSFORM WEB_PACKAGE PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_PACKAGE_PATHS)
+add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS}
+  COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/assets -DFOLDERS=image,sound
+    -DOUT=${CMAKE_BINARY_DIR}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES}
+    -P ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
+  DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   VERBATIM)
 
 # The page itself, with the version in its footer.
@@ -63,12 +92,12 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_SOURCE_DIR}/web/icons/icon-192.png ${CMAKE_SOURCE_DIR}/web/icons/icon-512.png)
 
 # The service worker, named after a hash of every file it keeps.
-set(WEB_KEPT_FILES ${WEB_PAGE_FILES} kovrin.js kovrin.wasm kovrin.data)
+set(WEB_KEPT_FILES ${WEB_PAGE_FILES} kovrin.js kovrin.wasm ${WEB_PACKAGE})
 string(REPLACE ";" "," WEB_KEPT_FILES "${WEB_KEPT_FILES}")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_BINARY_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
     "-DFILES=${WEB_KEPT_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
-  DEPENDS kovrin ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  DEPENDS kovrin ${WEB_PACKAGE_PATHS} ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
     ${CMAKE_SOURCE_DIR}/web/sw.js.in ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
   VERBATIM)

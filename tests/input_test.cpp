@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 
 #include <vector>
 
@@ -159,6 +160,60 @@ TEST_F(Input, DesktopKeysAndAxesReachTheirCodes) {
         Sample();
         for (int code = 0; code < KEY_CODE_MAX; code++)
             EXPECT_EQ(IsPressKey(code), code == expected[f] ? 1 : 0) << "frame " << f << " code " << code;
+        EndFrame();
+    }
+}
+
+// A pad's direction buttons, reported as hat 0, move as the stick and the
+// arrow keys: the same codes, pushed in their first frame only, also when the
+// stick takes over from the hat. Hat 1 is not the cross. The handheld reads
+// its buttons alone.
+TEST_F(Input, HatZeroMovesAsTheStickAndTheArrowKeys) {
+    constexpr Sint16 kLow = -32768, kHigh = 32767;
+    struct Frame {
+        const char *what;
+        Uint8 hat;
+        Sint16 x, y;
+        std::vector<int> press, push;
+    };
+    const Frame frames[] = {
+        {"up", SDL_HAT_UP, 0, 0, {0}, {0}},
+        {"up held", SDL_HAT_UP, 0, 0, {0}, {}},
+        {"right and up", SDL_HAT_RIGHTUP, 0, 0, {0, 6}, {6}},
+        {"right, the stick right too", SDL_HAT_RIGHT, kHigh, 0, {6}, {}},
+        {"the stick right alone", SDL_HAT_CENTERED, kHigh, 0, {6}, {}},
+        {"down, the stick left", SDL_HAT_DOWN, kLow, 0, {2, 4}, {2, 4}},
+        {"left and down", SDL_HAT_LEFTDOWN, 0, 0, {2, 4}, {}},
+        {"left, the stick up", SDL_HAT_LEFT, 0, kLow, {0, 2}, {0}},
+        {"left and up", SDL_HAT_LEFTUP, 0, 0, {0, 2}, {}},
+        {"right and down", SDL_HAT_RIGHTDOWN, 0, 0, {4, 6}, {4, 6}},
+        {"centred", SDL_HAT_CENTERED, 0, 0, {}, {}},
+        {"right, the stick left and down", SDL_HAT_RIGHT, kLow, kHigh, {2, 4, 6}, {2, 4, 6}},
+        {"centred again", SDL_HAT_CENTERED, 0, 0, {}, {}},
+        {"hat 1 up", SDL_HAT_CENTERED, 0, 0, {}, {}},
+    };
+    const int n = static_cast<int>(std::size(frames));
+    ScriptAttachJoystick();
+    for (int f = 0; f < n; f++) {
+        ScriptSetHat(0, frames[f].hat, f);
+        ScriptSetAxis(0, frames[f].x, f);
+        ScriptSetAxis(1, frames[f].y, f);
+    }
+    ScriptSetHat(1, SDL_HAT_UP, n - 1);
+    Start();
+    for (int f = 0; f < n; f++) {
+        Sample();
+        std::vector<int> press, push;
+        for (int code = 0; code < KEY_CODE_MAX; code++) {
+            if (IsPressKey(code)) press.push_back(code);
+            if (IsPushKey(code)) push.push_back(code);
+        }
+        if (kHandheld) {
+            EXPECT_TRUE(press.empty()) << frames[f].what << ": the handheld reads no hat or axis";
+        } else {
+            EXPECT_EQ(press, frames[f].press) << frames[f].what;
+            EXPECT_EQ(push, frames[f].push) << frames[f].what;
+        }
         EndFrame();
     }
 }

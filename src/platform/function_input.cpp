@@ -62,14 +62,18 @@ static bool KeyHeld(SDLKey k) { return keys != nullptr && keys[k] == 1; }
     PadSample in = {};
     keys = SysGetKeyState();
     int ax = 0, ay = 0;
+    Uint8 hat = SDL_HAT_CENTERED;
     if (joys != nullptr) {
         ax = SysJoystickAxis(joys, 0);
         ay = SysJoystickAxis(joys, 1);
+        // Most pads report their direction buttons as hat 0: they move as
+        // the stick and the arrow keys do.
+        hat = SysJoystickHat(joys, 0);
     }
-    in.right = KeyHeld(SDLK_RIGHT) || KeyHeld(SDLK_KP6) || AxisAbove(ax);
-    in.left = KeyHeld(SDLK_LEFT) || KeyHeld(SDLK_KP4) || AxisBelow(ax);
-    in.down = KeyHeld(SDLK_DOWN) || KeyHeld(SDLK_KP2) || AxisAbove(ay);
-    in.up = KeyHeld(SDLK_UP) || KeyHeld(SDLK_KP8) || AxisBelow(ay);
+    in.right = KeyHeld(SDLK_RIGHT) || KeyHeld(SDLK_KP6) || AxisAbove(ax) || (hat & SDL_HAT_RIGHT) != 0;
+    in.left = KeyHeld(SDLK_LEFT) || KeyHeld(SDLK_KP4) || AxisBelow(ax) || (hat & SDL_HAT_LEFT) != 0;
+    in.down = KeyHeld(SDLK_DOWN) || KeyHeld(SDLK_KP2) || AxisAbove(ay) || (hat & SDL_HAT_DOWN) != 0;
+    in.up = KeyHeld(SDLK_UP) || KeyHeld(SDLK_KP8) || AxisBelow(ay) || (hat & SDL_HAT_UP) != 0;
     if (joys != nullptr) {
         for (int b = 0; b < 10; b++) in.button[b] = SysJoystickButton(joys, b) != 0;
     }

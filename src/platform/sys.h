@@ -31,6 +31,9 @@ SDL_Joystick *SysJoystickOpen();
 void SysJoystickClose(SDL_Joystick *joy);
 Sint16 SysJoystickAxis(SDL_Joystick *joy, int axis);
 Uint8 SysJoystickButton(SDL_Joystick *joy, int button);
+// Hat (direction buttons) `hat` of joy as SDL_HAT_ bits; SDL_HAT_CENTERED when
+// the joystick has no such hat.
+Uint8 SysJoystickHat(SDL_Joystick *joy, int hat);
 
 // fwrite; the one place a save's bytes go to disk, so tests can make it fail.
 size_t SysWrite(const void *data, size_t size, FILE *file);

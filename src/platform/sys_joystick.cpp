@@ -18,3 +18,8 @@ void SysJoystickClose(SDL_Joystick *joy) {
 Sint16 SysJoystickAxis(SDL_Joystick *joy, int axis) { return SDL_JoystickGetAxis(joy, axis); }
 
 Uint8 SysJoystickButton(SDL_Joystick *joy, int button) { return SDL_JoystickGetButton(joy, button); }
+
+// Asked only of a hat the joystick has: SDL would note an error every frame.
+Uint8 SysJoystickHat(SDL_Joystick *joy, int hat) {
+    return hat >= 0 && hat < SDL_JoystickNumHats(joy) ? SDL_JoystickGetHat(joy, hat) : SDL_HAT_CENTERED;
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the above.
 #include <X11/Xatom.h>
@@ -40,7 +42,7 @@ void Sleep(Ms ms) { std::this_thread::sleep_for(ms); }
 // Starts argv[0] from PATH (or as given) with `display`, in `dir` when not
 // empty, with stdout and stderr to `log` (or nowhere).
 pid_t Spawn(const std::vector<std::string> &argv, const std::string &display, const std::string &dir,
-            const std::string &log, int keepFd = -1) {
+            const std::string &log, int keepFd = -1, const std::vector<std::string> &env = {}) {
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
@@ -49,6 +51,7 @@ pid_t Spawn(const std::vector<std::string> &argv, const std::string &display, co
     // Child.
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
     int out = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out >= 0) {
         dup2(out, 1);
@@ -351,7 +354,8 @@ XServer::~XServer() {
 
 // ---------------------------------------------------------------- Game
 
-Game::Game(XServer &x, const RunTree &tree, const std::string &program, std::vector<std::string> args)
+Game::Game(XServer &x, const RunTree &tree, const std::string &program, std::vector<std::string> args,
+           const FrameGate *gate)
     : x_(x) {
     if (!x.ok()) return;
     static int runs = 0;
@@ -361,7 +365,8 @@ Game::Game(XServer &x, const RunTree &tree, const std::string &program, std::vec
     // The dummy audio driver: the tests need no sound card.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_VIDEODRIVER");
-    pid_ = Spawn(argv, x.display(), tree.path(), logPath_);
+    pid_ = Spawn(argv, x.display(), tree.path(), logPath_, -1,
+                 gate ? gate->Environment() : std::vector<std::string>{});
     if (pid_ <= 0) ADD_FAILURE() << "cannot start " << program;
 }
 
@@ -430,10 +435,87 @@ void Game::Focus() {
 }
 
 void Game::Press(const std::string &key, Ms hold) {
+    KeyDown(key);
+    Sleep(hold);
+    KeyUp(key);
+}
+
+void Game::KeyDown(const std::string &key) {
     Focus();
     EXPECT_EQ(Run({"xdotool", "keydown", key}, x_.display()), 0) << "xdotool keydown " << key;
-    Sleep(hold);
+}
+
+void Game::KeyUp(const std::string &key) {
     EXPECT_EQ(Run({"xdotool", "keyup", key}, x_.display()), 0) << "xdotool keyup " << key;
+}
+
+Shot Game::StepUntil(FrameGate &gate, const std::function<bool(const Shot &)> &pred, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        if (!gate.Step()) return Shot();
+        Shot s = Capture();
+        if (s.ok() && pred(s)) return s;
+    }
+    return Shot();
+}
+
+FrameGate::FrameGate(const RunTree &tree, std::string library)
+    : path_(tree.logDir() + "/frame-gate"), library_(std::move(library)) {
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const int words[2] = {0, -1};  // nothing presented yet; not held
+    if (fd < 0 || write(fd, words, sizeof words) != static_cast<ssize_t>(sizeof words)) {
+        ADD_FAILURE() << "cannot write " << path_;
+        if (fd >= 0) close(fd);
+        return;
+    }
+    void *map = mmap(nullptr, sizeof words, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+        ADD_FAILURE() << "cannot map " << path_;
+        return;
+    }
+    words_ = static_cast<int *>(map);
+}
+
+FrameGate::~FrameGate() {
+    if (words_) munmap(words_, 2 * sizeof(int));
+}
+
+std::vector<std::string> FrameGate::Environment() const {
+    // A game built with AddressSanitizer wants its runtime loaded first.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = asan && *asan ? std::string(asan) + ":" : "";
+    return {"LD_PRELOAD=" + library_, "KOVRIN_E2E_GATE=" + path_,
+            "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
+}
+
+bool FrameGate::WaitStopped(Ms timeout) {
+    Clock::time_point end = Clock::now() + timeout;
+    while (__atomic_load_n(&words_[0], __ATOMIC_SEQ_CST) < __atomic_load_n(&words_[1], __ATOMIC_SEQ_CST)) {
+        if (Clock::now() >= end) return false;
+        Sleep(Ms(1));
+    }
+    return true;
+}
+
+bool FrameGate::Step(Ms timeout) {
+    if (!words_) return false;
+    __atomic_store_n(&words_[1], __atomic_load_n(&words_[0], __ATOMIC_SEQ_CST) + 1, __ATOMIC_SEQ_CST);
+    return WaitStopped(timeout);
+}
+
+void FrameGate::Release() {
+    if (words_) __atomic_store_n(&words_[1], -1, __ATOMIC_SEQ_CST);
+}
+
+int FrameGate::Presented() const { return words_ ? __atomic_load_n(&words_[0], __ATOMIC_SEQ_CST) : 0; }
+
+bool FrameGate::WaitPresented(int frames, Ms timeout) {
+    Clock::time_point end = Clock::now() + timeout;
+    while (Presented() < frames) {
+        if (!words_ || Clock::now() >= end) return false;
+        Sleep(Ms(20));
+    }
+    return true;
 }
 
 void Game::RequestClose() {

@@ -125,10 +125,41 @@ class XServer {
     int w_, h_;
 };
 
+// Stops the game between two frames and lets it on a frame at a time
+// (frame_gate.c, preloaded into the game that is given one): what a test
+// checks at such a moment holds however late it looks, where a pose that
+// lasts half a second can be over by then on a busy machine. Off until
+// the first Step; the game runs at its own pace again after Release.
+class FrameGate {
+   public:
+    // library: the built frame_gate.c; the shared file goes in tree.logDir().
+    FrameGate(const RunTree &tree, std::string library);
+    ~FrameGate();
+    bool ok() const { return words_ != nullptr; }
+    // What the game's process needs in its environment.
+    std::vector<std::string> Environment() const;
+    // Lets the game present one more frame and stops it after that (a game
+    // running free stops after its next one); false when it presented none
+    // within the timeout.
+    bool Step(Ms timeout = Ms(10000));
+    void Release();
+    // The frames the game has presented so far.
+    int Presented() const;
+    // Waits, without looking at the window, until the game has presented
+    // `frames` frames; false after the timeout.
+    bool WaitPresented(int frames, Ms timeout);
+
+   private:
+    bool WaitStopped(Ms timeout);
+    std::string path_, library_;
+    int *words_ = nullptr;  // presented, allowed
+};
+
 // The game as a process with its window on the server.
 class Game {
    public:
-    Game(XServer &x, const RunTree &tree, const std::string &program, std::vector<std::string> args = {});
+    Game(XServer &x, const RunTree &tree, const std::string &program, std::vector<std::string> args = {},
+         const FrameGate *gate = nullptr);
     ~Game();  // kills the game if it still runs
     bool started() const { return pid_ > 0; }
 
@@ -141,6 +172,10 @@ class Game {
     // Captures until pred holds; returns the matching shot, or an empty one
     // after timeout.
     Shot WaitFor(const std::function<bool(const Shot &)> &pred, Ms timeout);
+    // With the game held by gate: lets it on a frame at a time, capturing
+    // each, until pred holds; the matching shot, or an empty one after
+    // `frames` frames.
+    Shot StepUntil(FrameGate &gate, const std::function<bool(const Shot &)> &pred, int frames);
 
     // Holds the key (an X key name such as "z", "Escape", "Right") down for
     // `hold`. The game samples keys once a frame, so a press shorter than a
@@ -148,6 +183,9 @@ class Game {
     // several times their 16 ms, as under the sanitizers on a busy machine.
     // A longer hold is still one push: the game acts on a key's first frame.
     void Press(const std::string &key, Ms hold = Ms(160));
+    // The two halves of a press, for a game held by a FrameGate.
+    void KeyDown(const std::string &key);
+    void KeyUp(const std::string &key);
     // Asks the window to close, as a window manager's close button does.
     void RequestClose();
     // Sends the process a signal (SIGTERM: as a logout or shutdown does).

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "desktop.h"
 #include "platform/function.h"
@@ -47,7 +47,9 @@ class Playthrough : public ::testing::Test {
 };
 
 TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
-    // --- First run, no settings yet: the logo, then Escape.
+    // --- First run, no settings yet: the logo, then Escape, held until the
+    // game has ended (a press shorter than the game's pause on a busy
+    // machine would go unseen).
     ASSERT_FALSE(Exists(tree.File("save/config")));
     {
         Game game(x, tree, KOVRIN_E2E_GAME);
@@ -57,8 +59,9 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
         // A 320x240 screen, shown at its size or enlarged evenly.
         EXPECT_EQ(first.winW() * kGameH, first.winH() * kGameW);
         EXPECT_GE(first.winW(), kGameW);
-        game.Press("Escape");
+        game.KeyDown("Escape");
         ASSERT_EQ(game.WaitExit(), 0) << game.Log();
+        game.KeyUp("Escape");
     }
     std::string config = ReadFile(tree.File("save/config"));
     ASSERT_EQ(config.size(), size_t(kRecordBytes));
@@ -73,16 +76,37 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     for (int i = 0; i < 100; ++i) SetWord(config, GF_BEST_VALUE + i, kHigh);
     WriteFile(tree.File("save/config"), config);
 
-    // --- The game.
-    Game game(x, tree, KOVRIN_E2E_GAME);
+    // --- The game. Every push is made with the game held between two frames
+    // (the gate) and let on a frame at a time until what answers it shows;
+    // the key goes up and the game is let on until it has read it up. So no
+    // push is missed or taken twice, and every moment looked for is seen,
+    // however busy the machine: a key press is a new xdotool process and a
+    // capture reads the whole window, either of which can take longer than
+    // the game's pause between two reads of the keys, or than the swing is
+    // visible (30 frames, crossed by the score's pop-up and the flying
+    // pieces after a few of them). The play itself runs on its own clock.
+    FrameGate gate(tree, KOVRIN_E2E_FRAME_GATE);
+    ASSERT_TRUE(gate.ok());
+    Game game(x, tree, KOVRIN_E2E_GAME, {}, &gate);
     ASSERT_NE(game.WaitForWindow(), 0u) << game.Log();
     ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsLogo(s, pics); }, Ms(10000)).ok()) << "no logo";
-    game.Press("z");  // skips the logo
+    ASSERT_TRUE(gate.Step()) << "the game did not stop between two frames";
 
-    auto titleAt = [&](int entry) {
-        return game.WaitFor([&](const Shot &s) { return ShowsTitle(s, pics, entry); }, Ms(5000));
+    // A push is taken two frames after it arrives; scenes change within a
+    // few more.
+    constexpr int kAnswerFrames = 30;
+    auto push = [&](const char *key, const std::function<bool(const Shot &)> &answer) {
+        game.KeyDown(key);
+        Shot s = game.StepUntil(gate, answer, kAnswerFrames);
+        game.KeyUp(key);
+        EXPECT_TRUE(gate.Step() && gate.Step()) << "the game did not go on after " << key;
+        return s;
     };
-    Shot title = titleAt(0);
+    auto titleAt = [&](int entry) {
+        return [&, entry](const Shot &s) { return ShowsTitle(s, pics, entry); };
+    };
+
+    Shot title = push("z", titleAt(0));  // skips the logo
     ASSERT_TRUE(title.ok()) << "no title with the first entry underlined";
     Keep(title, "title");
 
@@ -93,27 +117,22 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     } moves[] = {{"Right", 1}, {"Right", 2}, {"Right", 0}, {"Left", 2},
                  {"Left", 1},  {"Left", 0},  {"KP_6", 1},  {"KP_4", 0}};
     for (const auto &m : moves) {
-        game.Press(m.key);
-        ASSERT_TRUE(titleAt(m.entry).ok()) << m.key << " should underline entry " << m.entry;
+        ASSERT_TRUE(push(m.key, titleAt(m.entry)).ok()) << m.key << " should underline entry " << m.entry;
     }
 
     // Stage select, left with cancel (X); again, left with confirm (Z). The
     // title comes back with its cursor on the first entry.
     for (const char *leave : {"x", "z"}) {
-        game.Press("Right");
-        ASSERT_TRUE(titleAt(1).ok());
-        game.Press("z");
-        ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsStageSelect(s, pics); }, Ms(5000)).ok())
+        ASSERT_TRUE(push("Right", titleAt(1)).ok());
+        ASSERT_TRUE(push("z", [&](const Shot &s) { return ShowsStageSelect(s, pics); }).ok())
             << "no stage select";
-        game.Press(leave);
-        ASSERT_TRUE(titleAt(0).ok()) << leave << " should return to the title";
+        ASSERT_TRUE(push(leave, titleAt(0)).ok()) << leave << " should return to the title";
     }
 
     // New game: the title writes the two resume files.
-    game.Press("z");
-    Shot play =
-        game.WaitFor([&](const Shot &s) { return ShowsPlay(s, pics) && PlayScore(s, pics) == 0; }, Ms(5000));
+    Shot play = push("z", [&](const Shot &s) { return ShowsPlay(s, pics) && PlayScore(s, pics) == 0; });
     ASSERT_TRUE(play.ok()) << "no play screen with a zero score";
+    const int playStart = gate.Presented();
     long seconds = PlaySeconds(play, pics);
     EXPECT_GE(seconds, 55);
     EXPECT_LE(seconds, 59);
@@ -128,59 +147,61 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     EXPECT_EQ(ReadFile(tree.File("save/item_wk.sav")), std::string(kRecordBytes, '\0'));
 
     // Three cues, each answered with a swing; a swing without a cue between
-    // the first two hits scores nothing.
+    // the first two hits scores nothing. A cue comes 121 frames after the
+    // last push, and its hit window lasts 60.
+    constexpr int kCueFrames = 200;
     long score = 0;
     for (int hit = 0; hit < 3; ++hit) {
-        Shot cue = game.WaitFor([&](const Shot &s) { return ShowsCue(s, pics); }, Ms(6000));
+        Shot cue = game.StepUntil(
+            gate, [&](const Shot &s) { return ShowsCue(s, pics); }, kCueFrames);
         ASSERT_TRUE(cue.ok()) << "no cue before hit " << hit;
-        game.Press("z");
-        Shot after = game.WaitFor(
-            [&](const Shot &s) {
-                long v = PlayScore(s, pics);
-                return v >= 0 && v != score;
-            },
-            Ms(3000));
+        Shot after = push("z", [&](const Shot &s) {
+            long v = PlayScore(s, pics);
+            return v >= 0 && v != score;
+        });
         ASSERT_TRUE(after.ok()) << "the score did not change after hit " << hit;
         if (hit == 0) Keep(after, "play");
         long now = PlayScore(after, pics);
         EXPECT_TRUE(ValidPoints(now - score)) << "hit " << hit << " scored " << now - score;
         score = now;
-        EXPECT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsSwing(s, pics); }, Ms(1000)).ok())
-            << "no swing after hit " << hit;
+        // The frame that scores draws the swing.
+        EXPECT_TRUE(ShowsSwing(after, pics)) << "no swing after hit " << hit;
 
         if (hit == 0) {
             // The swing ends; the next cue is two seconds away.
             ASSERT_TRUE(
-                game.WaitFor(
+                game.StepUntil(
+                        gate,
                         [&](const Shot &s) { return ShowsReady(s, pics) && ShowsWaitingFigure(s, pics); },
-                        Ms(2000))
+                        kCueFrames)
                     .ok());
-            game.Press("z");
-            Shot miss = game.WaitFor([&](const Shot &s) { return ShowsSwing(s, pics); }, Ms(1000));
+            Shot miss = push("z", [&](const Shot &s) { return ShowsSwing(s, pics); });
             ASSERT_TRUE(miss.ok()) << "no swing for a push without a cue";
-            Shot later = game.WaitFor([&](const Shot &s) { return PlayScore(s, pics) >= 0; }, Ms(1000));
-            EXPECT_EQ(PlayScore(later, pics), score) << "a swing without a cue scored";
+            EXPECT_EQ(PlayScore(miss, pics), score) << "a swing without a cue scored";
         }
     }
 
-    // The rest of the sixty seconds, then the results with the same score.
+    // The rest of the sixty seconds at the game's own pace, then the results
+    // with the same score. The wait counts the game's frames rather than
+    // seconds (a busy machine stretches them), and leaves the machine to
+    // the game meanwhile instead of reading its window over and over.
+    constexpr int kPlayFrames = 3600;
+    gate.Release();
+    ASSERT_TRUE(gate.WaitPresented(playStart + kPlayFrames, Ms(240000))) << "the play did not run to its end";
     Shot results = game.WaitFor(
-        [&](const Shot &s) { return ShowsResults(s, pics) && ResultsScore(s, pics) >= 0; }, Ms(90000));
+        [&](const Shot &s) { return ShowsResults(s, pics) && ResultsScore(s, pics) >= 0; }, Ms(10000));
     ASSERT_TRUE(results.ok()) << "no results";
     EXPECT_EQ(ResultsScore(results, pics), score);
     Keep(results, "results");
 
-    // OK counts once the results have been up for a second; the black leave
-    // frame, then the title. Each push waits long enough to be seen even on a
-    // loaded machine: a second push that reached the title would start a game.
-    std::this_thread::sleep_for(Ms(1200));
-    Shot back;
-    for (int attempt = 0; attempt < 5 && !back.ok(); ++attempt) {
-        game.Press("z");
-        back = game.WaitFor([&](const Shot &s) { return !ShowsResults(s, pics); }, Ms(3000));
-    }
-    ASSERT_TRUE(back.ok()) << "OK did not leave the results";
-    ASSERT_TRUE(titleAt(0).ok()) << "not back at the title";
+    // OK counts once the results have been up for 60 frames; the black
+    // leave frame, then the title, where the held key starts nothing.
+    ASSERT_TRUE(gate.Step());
+    for (int frame = 0; frame < 60; ++frame) ASSERT_TRUE(gate.Step());
+    ASSERT_TRUE(push("z", [&](const Shot &s) { return !ShowsResults(s, pics); }).ok())
+        << "OK did not leave the results";
+    ASSERT_TRUE(game.StepUntil(gate, titleAt(0), kAnswerFrames).ok()) << "not back at the title";
+    gate.Release();
 
     // Leaving the stage saved the settings with the new best value, the
     // replay and the two resume files.
@@ -200,8 +221,9 @@ TEST_F(Playthrough, FirstRunThenAWholeGameFromLogoToQuit) {
     EXPECT_EQ(ReadFile(tree.File("save/item_wk.sav")), std::string(kRecordBytes, '\0'));
 
     // Escape quits; the settings are written once more, with the time played.
-    game.Press("Escape");
+    game.KeyDown("Escape");
     ASSERT_EQ(game.WaitExit(), 0) << game.Log();
+    game.KeyUp("Escape");
     std::string last = ReadFile(tree.File("save/config"));
     ASSERT_EQ(last.size(), size_t(kRecordBytes));
     EXPECT_EQ(Word(last, GF_KEY_MAIN), kDesktopDefaultKeys[GF_KEY_MAIN]);

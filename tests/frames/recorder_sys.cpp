@@ -100,6 +100,8 @@ void SysJoystickClose(SDL_Joystick *) {}
 
 Sint16 SysJoystickAxis(SDL_Joystick *, int) { return 0; }
 
+Uint8 SysJoystickHat(SDL_Joystick *, int) { return SDL_HAT_CENTERED; }
+
 // The handheld's buttons: B is its main and confirm key, Y cancels, 2 and 6
 // are the stick's left and right, START + L + R quits.
 Uint8 SysJoystickButton(SDL_Joystick *, int button) {

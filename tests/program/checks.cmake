@@ -86,6 +86,22 @@ function(check_resume_files)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
+# check_saves_synced(): each of the three files every run writes was put in
+# place from its temporary file, and every file put in place anywhere was
+# synced whole before (pad_seam's "replace FROM TO STATE" lines).
+function(check_saves_synced)
+  foreach(name config work.sav item_wk.sav)
+    check("save/${name} was not put in place from save/${name}.tmp"
+      trace MATCHES "\nreplace save/${name}\\.tmp save/${name} ")
+  endforeach()
+  string(REGEX MATCHALL "\nreplace [^\n]+" replaced "\n${trace}")
+  foreach(line IN LISTS replaced)
+    string(STRIP "${line}" line)
+    check("not synced before it took the old file's place: ${line}" line MATCHES " synced$")
+  endforeach()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
 # report(WHO PRESENTED): stops with every failure noted, or says the run was
 # as expected.
 function(report who presented)

@@ -6,7 +6,9 @@
  * given per frame. It watches the rest: every presented frame (SDL_Flip) is
  * hashed and some are saved as pictures, the audio device the program opens
  * is noted, and the hand-over to the console's menu at exit (execl) is noted
- * and refused, so nothing else is ever started.
+ * and refused, so nothing else is ever started. Each file put in place of
+ * another (rename) is noted with whether it was synced (fsync) whole, after
+ * its last byte was written, before it took the other's place.
  *
  * Frames are counted by the program's polls of its events, which empty
  * SDL's queue once at the end of every frame: frame k is the one drawn,
@@ -33,6 +35,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 enum { kButtons = 19, kMaxItems = 64, kMaxShots = 16 };
 
@@ -148,6 +151,16 @@ int SDL_JoystickNumAxes(SDL_Joystick *joystick) {
     return 0;
 }
 
+/* Like most pads, a hat for the direction buttons; it stays centred (the
+ * scripts press buttons only). */
+int SDL_JoystickNumHats(SDL_Joystick *joystick) { return joystick == (SDL_Joystick *)&fakeJoystick ? 1 : 0; }
+
+Uint8 SDL_JoystickGetHat(SDL_Joystick *joystick, int hat) {
+    (void)joystick;
+    (void)hat;
+    return SDL_HAT_CENTERED;
+}
+
 Sint16 SDL_JoystickGetAxis(SDL_Joystick *joystick, int axis) {
     (void)joystick;
     (void)axis;
@@ -233,6 +246,55 @@ int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {
     Note("audio %d %#x %d %d %s", frequency, (unsigned)format, channels, chunksize,
          result == 0 ? "open" : "failed");
     return result;
+}
+
+/* --- the saves: synced before they take the old file's place
+ *
+ * A file counts as synced when fsync succeeded on it and it has not grown
+ * or shrunk since (a byte written after the sync would not be on the disk). */
+
+enum { kMaxSynced = 32 };
+
+static struct Synced {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+} synced[kMaxSynced];
+static int syncedCount;
+
+int fsync(int fd) {
+    static int (*realFsync)(int);
+    if (realFsync == NULL) realFsync = (int (*)(int))Real("fsync");
+    int result = realFsync(fd);
+    struct stat st;
+    if (result == 0 && fstat(fd, &st) == 0) {
+        int i = 0;
+        while (i < syncedCount && !(synced[i].dev == st.st_dev && synced[i].ino == st.st_ino)) i++;
+        if (i == kMaxSynced) Fail("too many files synced and never renamed");
+        if (i == syncedCount) syncedCount++;
+        synced[i].dev = st.st_dev;
+        synced[i].ino = st.st_ino;
+        synced[i].size = st.st_size;
+    }
+    return result;
+}
+
+int rename(const char *from, const char *to) {
+    static int (*realRename)(const char *, const char *);
+    if (realRename == NULL) realRename = (int (*)(const char *, const char *))Real("rename");
+    const char *state = "unsynced";
+    struct stat st;
+    if (stat(from, &st) == 0) {
+        for (int i = 0; i < syncedCount; i++) {
+            if (synced[i].dev != st.st_dev || synced[i].ino != st.st_ino) continue;
+            state = synced[i].size == st.st_size ? "synced" : "changed after its sync";
+            /* Forgotten: a later file may be given the same inode number. */
+            synced[i] = synced[--syncedCount];
+            break;
+        }
+    }
+    Note("replace %s %s %s", from, to, state);
+    return realRename(from, to);
 }
 
 /* --- the hand-over at exit */

@@ -1,6 +1,7 @@
 // soft_draw_test.cpp - the software drawing routines against SDL's own: the
 // same BMP files read, the same nearest colours, the same keyed and clipped
-// blits and the same enlargement, pixel for pixel, on SDL's 8-bit screen.
+// blits and the same enlargement, pixel for pixel, on SDL's 8-bit screen;
+// and the backend's frames as a screen of colours receives them.
 #include <SDL.h>
 #include <SDL_rotozoom.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "platform/blit_clip.h"
+#include "platform/function.h"
 #include "platform/soft/soft_draw.h"
+#include "platform/video_backend.h"
 #include "support/run_tree.h"
 
 namespace {
@@ -203,13 +206,17 @@ TEST_F(SoftDraw, ReadsTheLayoutsSdlReadsAndRefusesWhatItRefuses) {
     }
 
     // Damaged files: cut short in the pixels or the palette, a pixel naming
-    // a colour past the palette, no BMP at all.
+    // a colour past the palette (far past it, or the first index past it),
+    // no BMP at all.
     auto good = MakeBmp(8, 8, 8, 16, false, pal_, [](int x, int) { return x; });
     auto outside = MakeBmp(8, 8, 8, 16, false, pal_, [](int x, int y) { return x == 3 && y == 5 ? 200 : x; });
+    auto justPast =
+        MakeBmp(8, 8, 8, 3, false, pal_, [](int x, int y) { return x == 7 && y == 7 ? 3 : x % 3; });
     std::vector<std::vector<uint8_t>> bad = {
         {good.begin(), good.end() - 1},
         {good.begin(), good.begin() + 60},
         outside,
+        justPast,
         {'B', 'X', 0, 0},
     };
     for (const auto &b : bad) {
@@ -377,6 +384,54 @@ TEST_F(SoftDraw, ZoomIsSdlGfxsForEveryFactor) {
     FillBoth();
     SoftZoomCorner(Frame(), 1);
     EXPECT_EQ(Difference(), "") << "a factor of 1 changes nothing";
+}
+
+// The backend hands the screen only the rows that changed since the last
+// frame; a new palette changes every pixel of a screen of colours although
+// no index changed, so the frame after it is handed over whole.
+TEST_F(SoftDraw, APaletteChangeAloneReachesEveryPixelOfTheScreen) {
+    std::vector<SoftColor> first(256), second(256);
+    for (int i = 0; i < 256; i++) {
+        first[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)};
+        second[i] = {static_cast<uint8_t>(i * 5), static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)};
+    }
+    auto index = [](int x, int y) { return (x + 3 * y) % 256; };
+    const std::string paths[2] = {testing::TempDir() + "kovrin_palette_first.bmp",
+                                  testing::TempDir() + "kovrin_palette_second.bmp"};
+    const std::vector<SoftColor> *palettes[2] = {&first, &second};
+    for (int i = 0; i < 2; i++) {
+        const auto bmp = MakeBmp(320, 240, 8, 256, false, *palettes[i], index);
+        FILE *f = std::fopen(paths[i].c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bmp.data(), 1, bmp.size(), f), bmp.size());
+        std::fclose(f);
+    }
+    g_screen = SDL_SetVideoMode(320, 240, 32, 0);
+    ASSERT_NE(g_screen, nullptr);
+    ASSERT_EQ(g_screen->format->BytesPerPixel, 4);
+    ASSERT_EQ(LoadBitmap(paths[0].c_str(), 0, 0), 0);
+    ASSERT_EQ(LoadBitmap(paths[1].c_str(), 1, 0), 0);
+    // The first frame in the first palette, then the same indices presented
+    // again in each palette.
+    SetGscreenPalette(0);
+    ClearSecondary();
+    Blt(0, 0, 0);
+    for (int shown : {0, 0, 1, 0}) {
+        SetGscreenPalette(shown);
+        PresentScreen();
+        const std::vector<SoftColor> &pal = *palettes[shown];
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 320; x++) {
+                Uint32 pixel;
+                std::memcpy(&pixel, static_cast<Uint8 *>(g_screen->pixels) + y * g_screen->pitch + 4 * x, 4);
+                const SoftColor c = pal[index(x, y)];
+                ASSERT_EQ(pixel, SDL_MapRGB(g_screen->format, c.r, c.g, c.b))
+                    << "palette " << shown << " at " << x << "," << y;
+            }
+    }
+    ReleaseAllBitmaps();
+    g_screen = nullptr;
+    for (const std::string &p : paths) std::remove(p.c_str());
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ void ScriptAttachJoystick();
 void ScriptHoldButton(int button, int from, int frames = 1);
 // Sets joystick axis to value during frames [from, from + frames).
 void ScriptSetAxis(int axis, Sint16 value, int from, int frames = 1);
+// Sets joystick hat to value (SDL_HAT_ bits) during frames [from, from + frames).
+void ScriptSetHat(int hat, Uint8 value, int from, int frames = 1);
 // Queues ev to be polled in frame `frame` (events queue up: one per poll).
 void ScriptQueueEvent(const SDL_Event &ev, int frame);
 // Asks this program to quit in frame `frame`: Escape on the desktop, the

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Span {
-    int code;  // SDLK_ code, button number or axis number
+    int code;  // SDLK_ code, button, axis or hat number
     int from, to;
     Sint16 value;
 };
@@ -32,7 +32,7 @@ Uint32 g_frameCost = 0;
 std::vector<Uint32> g_delays;
 int g_frame = 0;
 int g_frameLimit = 200000;
-std::vector<Span> g_keys, g_buttons, g_axes;
+std::vector<Span> g_keys, g_buttons, g_axes, g_hats;
 std::vector<std::pair<int, SDL_Event>> g_scriptedEvents;
 std::deque<SDL_Event> g_pending;
 bool g_joystick = false;
@@ -59,6 +59,7 @@ void ScriptReset() {
     g_keys.clear();
     g_buttons.clear();
     g_axes.clear();
+    g_hats.clear();
     g_scriptedEvents.clear();
     g_pending.clear();
     g_joystick = false;
@@ -82,6 +83,9 @@ void ScriptHoldKey(SDLKey sdlk, int from, int frames) { g_keys.push_back({sdlk, 
 void ScriptAttachJoystick() { g_joystick = true; }
 void ScriptHoldButton(int button, int from, int frames) {
     g_buttons.push_back({button, from, from + frames, 0});
+}
+void ScriptSetHat(int hat, Uint8 value, int from, int frames) {
+    g_hats.push_back({hat, from, from + frames, value});
 }
 void ScriptSetAxis(int axis, Sint16 value, int from, int frames) {
     g_axes.push_back({axis, from, from + frames, value});
@@ -163,6 +167,14 @@ Sint16 SysJoystickAxis(SDL_Joystick *, int axis) {
     Sint16 v = 0;
     for (const Span &s : g_axes) {
         if (s.code == axis && Active(s)) v = s.value;
+    }
+    return v;
+}
+
+Uint8 SysJoystickHat(SDL_Joystick *, int hat) {
+    Uint8 v = SDL_HAT_CENTERED;
+    for (const Span &s : g_hats) {
+        if (s.code == hat && Active(s)) v = static_cast<Uint8>(s.value);
     }
     return v;
 }

@@ -10,7 +10,12 @@
 // and takes a CPU profile over a few more, which splits the page's time
 // into the game's WebAssembly, presenting (the frame's copy to the canvas),
 // idle and everything else the browser does (layout, painting, compositing,
-// timers, garbage collection), each per presented frame.
+// timers, garbage collection), each per presented frame. The CPU is slowed
+// from the start, so the title's piece (the longest of the seven, which
+// the page decodes itself when the title first plays it) is decoded at
+// that pace too: the table gives the time from its decoding's start until
+// it plays, how much of that the decoder itself worked, and the frames a
+// second meanwhile.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -107,6 +112,13 @@ async function measure(browser, base, rate, seconds) {
   await page.goto(base);
   await waitFor(page, '"Click to play"', () => document.getElementById('message').textContent === 'Click to play');
   await page.evaluate(watchFrames);
+  await page.evaluate(() => {
+    Module.kovrinOnMusic = (piece) => {
+      window.musicDecoded = {ok: !!piece.buffer, ms: piece.ms, busyMs: piece.busyMs, at: performance.now()};
+    };
+  });
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', {rate});
   await page.click('#overlay');
 
   // Logo, title, new game: the stage runs from here on for sixty seconds.
@@ -115,9 +127,9 @@ async function measure(browser, base, rate, seconds) {
   const title = await framesDone(page);
   await waitFor(page, 'the title', `(Module.kovrinFrames || 0) >= ${title + TITLE_FRAMES}`);
   await press(page, 'z');
-
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Emulation.setCPUThrottlingRate', {rate});
+  const music = await waitFor(page, 'the title\'s music', () => window.musicDecoded);
+  if (!music.ok) throw new Error(`bench-web: the page could not decode the title's music at ${rate}x`);
+  const during = await page.evaluate((m) => window.frameTimes.filter((t) => t >= m.at - m.ms && t <= m.at).length, music);
   await sleep(1000);
 
   // Frames over the first stretch.
@@ -149,6 +161,9 @@ async function measure(browser, base, rate, seconds) {
     presenting: per(ms.presenting),
     idle: per(ms.idle),
     browser: per(ms.browser),
+    decodeMs: music.ms,
+    decodeBusyMs: music.busyMs,
+    decodeFps: (1000 * during) / Math.max(1, music.ms),
   };
 }
 
@@ -176,6 +191,14 @@ async function main() {
     for (const r of rows) {
       console.log(`| ${r.rate}x | ${f(r.fps, 1)} | ${f(r.mean)} | ${f(r.p99)} | ${f(r.game)} | ` +
                   `${f(r.presenting)} | ${f(r.idle)} | ${f(r.browser)} |`);
+    }
+    console.log('');
+    console.log('The title\'s piece (sound/bgm/02.ogg, 29 s), decoded by the page when the title first plays it:');
+    console.log('');
+    console.log('| CPU | until it plays ms | decoder\'s own work ms | frames/s meanwhile |');
+    console.log('|---|---:|---:|---:|');
+    for (const r of rows) {
+      console.log(`| ${r.rate}x | ${f(r.decodeMs, 0)} | ${f(r.decodeBusyMs, 0)} | ${f(r.decodeFps, 1)} |`);
     }
   } finally {
     await browser.close();

@@ -12,8 +12,7 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const {serve} = require('../../web/serve.js');
 const {
-  PAGE_DIR, EXPECTED, BEST_VALUE_STAGE_1, readScript, words, playFrames, expectedFile, assertSameFrame, score,
-  clickAndPlay, waitForStart, waitForEnd, readFile,
+  PAGE_DIR, EXPECTED, readScript, assertSameFrame, score, clickAndPlay, waitForStart, waitForEnd, reloadAndGoOn,
 } = require('./helpers.js');
 
 const FIREFOX = process.env.KOVRIN_FIREFOX || '/usr/bin/firefox-esr';
@@ -58,21 +57,10 @@ test('Firefox shows the desktop frames, scores a hit and keeps the record over a
 
   await waitForEnd(page);
   assert.deepStrictEqual(page.errors, []);
-  const expectedConfig = expectedFile('browser', 'config');
-  assert.strictEqual(words(expectedConfig)[BEST_VALUE_STAGE_1], 80, 'the script no longer sets a record');
 
   // The reload reads back the desktop program's bytes, and the next game
   // goes on from them.
-  await page.reload();
-  await waitForStart(page);
-  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedConfig);
-  assert.deepStrictEqual(Buffer.from(await readFile(page, '/replay/0/replay_data_j0.dat')),
-                         expectedFile('browser', 'replay_data_j0.dat'));
-  await clickAndPlay(page, [{polls: 49, down: 'Escape'}]);
-  await waitForEnd(page);
-  const after = words(await readFile(page, '/save/config'));
-  assert.strictEqual(after[BEST_VALUE_STAGE_1], 80);
-  assert.strictEqual(playFrames(after), playFrames(words(expectedConfig)) + 51);
+  await reloadAndGoOn(page);
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });

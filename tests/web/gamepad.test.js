@@ -91,18 +91,26 @@ test('a pad revealed after the start plays, and plays on when plugged in again',
   await context.close();
 });
 
-test('the stick and the cross move, the right face button cancels', async () => {
-  const context = await env.browser.newContext();
-  await context.addInitScript(standInPads);
-  await context.addInitScript(() => window.addEventListener('load', () => window.__pad.plug(0)));
-  const page = await openGame(context, env.base);
-  await page.click('#overlay');
-  const shots = await play(page, readScript('dpad'), padInput(page, () => 0, {
-    right: {axis: 0, to: 1}, left: {button: 14}, z: {button: 0}, x: {button: 1},
-  }));
-  for (const name of ['title', 'right', 'left', 'select', 'back']) assertSameFrame(shots[name], name, 'dpad');
-  await waitForEnd(page);
-  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedFile('dpad', 'config'));
-  assert.deepStrictEqual(page.errors, []);
-  await context.close();
-});
+// The standard layout's cross: 12 up, 13 down, 14 left, 15 right; each
+// direction both ways round, so that neither the stick nor the cross stands
+// in for the other.
+for (const c of [
+  {name: 'the stick right, the cross left', right: {axis: 0, to: 1}, left: {button: 14}},
+  {name: 'the cross right, the stick left', right: {button: 15}, left: {axis: 0, to: -1}},
+]) {
+  test(`${c.name} move; the right face button cancels`, async () => {
+    const context = await env.browser.newContext();
+    await context.addInitScript(standInPads);
+    await context.addInitScript(() => window.addEventListener('load', () => window.__pad.plug(0)));
+    const page = await openGame(context, env.base);
+    await page.click('#overlay');
+    const shots = await play(page, readScript('dpad'), padInput(page, () => 0, {
+      right: c.right, left: c.left, z: {button: 0}, x: {button: 1},
+    }));
+    for (const name of ['title', 'right', 'left', 'select', 'back']) assertSameFrame(shots[name], name, 'dpad');
+    await waitForEnd(page);
+    assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedFile('dpad', 'config'));
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  });
+}

@@ -7,6 +7,7 @@
 //   KOVRIN_EXPECTED  kovrin_web_expected's output for browser.script; that
 //                    of every other script NAME.script in its folder NAME/
 //   KOVRIN_CHROMIUM  the browser (/usr/bin/chromium)
+//   KOVRIN_FIREFOX   Firefox (/usr/bin/firefox-esr)
 'use strict';
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -17,6 +18,7 @@ const {serve} = require('../../web/serve.js');
 const PAGE_DIR = process.env.KOVRIN_PAGE;
 const EXPECTED = process.env.KOVRIN_EXPECTED;
 const CHROMIUM = process.env.KOVRIN_CHROMIUM || '/usr/bin/chromium';
+const FIREFOX = process.env.KOVRIN_FIREFOX || '/usr/bin/firefox-esr';
 const FRAME_MS = 16;
 const W = 320;
 const H = 240;
@@ -24,6 +26,24 @@ const H = 240;
 // Settings words (platform/function.h).
 const GF_PLAY_FRAMES = 107;
 const BEST_VALUE_STAGE_1 = 301;
+
+// The names the page keeps things under, on an origin where it is served
+// from `folder` ("/" or "/games/kovrin/"): its databases (one per game
+// folder, "/save" or "/replay"), its lock, its worker's caches; and the
+// databases earlier pages used, named after the game's folders alone.
+const home = (folder = '/') => `kovrin:${folder}:`;
+const NAMES = {
+  db: (gameFolder, folder) => home(folder) + gameFolder.slice(1),
+  lock: (folder) => `${home(folder)}game`,
+  cache: (build, folder) => home(folder) + build,
+  oldDb: (gameFolder) => gameFolder,
+  STORE: 'FILE_DATA',
+  VERSION: 21,
+};
+// The page's folder on its origin, from a page's or a frame's address.
+const folderOf = (page) => new URL('.', page.url()).pathname;
+// The game's folder ("/save", "/replay") of a file's path.
+const gameFolder = (file) => `/${file.split('/')[1]}`;
 
 // Browser keys for the script's key names.
 const KEYS = {
@@ -142,8 +162,16 @@ const waitForStart = (page, options) =>
 // Moves the clock until the game has finished exactly n frames (at least n
 // frames, where the test does not count them: a page kept open a while
 // before its game starts may take an extra turn in the first frame).
+// A game that stops short of n (it quit, or hangs) fails the test rather
+// than holding it for ever.
 async function runTo(page, n, exact = true) {
+  let last = -1;
+  let stalled = 0;
   for (let done = await polls(page); done < n; done = await polls(page)) {
+    stalled = done === last ? stalled + 1 : 0;
+    last = done;
+    if (stalled > 500) throw new Error(`the game stopped at frame ${done}, short of ${n}`);
+    if (stalled > 0) await sleep(10);
     await advance(page, FRAME_MS * Math.min(n - done, 500));
   }
   if (exact) assert.strictEqual(await polls(page), n, 'the game ran past the frame it was to stop at');
@@ -227,25 +255,148 @@ const readFile = (page, file) => page.evaluate((f) => {
   return FS.analyzePath(f).exists ? Array.from(FS.readFile(f)) : null;
 }, file);
 
-// What the browser keeps of a file (IndexedDB, as pre.js lays it out), or null.
-const storedFile = (page, file) => page.evaluate((f) => new Promise((resolve, reject) => {
-  const folder = '/' + f.split('/')[1];
-  const open = indexedDB.open(folder, 21);
-  open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA');
+// What the browser keeps of a file (IndexedDB, as pre.js lays it out), or
+// null; `db` names another database than the page's own for the file.
+const storedFile = (page, file, db = NAMES.db(gameFolder(file), folderOf(page))) => page.evaluate(([f, name, store, version]) => new Promise((resolve, reject) => {
+  const open = indexedDB.open(name, version);
+  open.onupgradeneeded = () => open.result.createObjectStore(store);
   open.onerror = () => reject(open.error);
   open.onsuccess = () => {
-    const get = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(f);
+    const get = open.result.transaction([store]).objectStore(store).get(f);
     get.onsuccess = () => {
       open.result.close();
-      resolve(get.result ? Array.from(get.result.contents) : null);
+      const v = get.result;
+      resolve(v && v.contents ? Array.from(v.contents) : null);
     };
     get.onerror = () => reject(get.error);
   };
-}), file);
+}), [file, db, NAMES.STORE, NAMES.VERSION]);
+
+// Puts records into a database as pre.js lays them out: each of `records`
+// is {key, value}, a value either {contents, timestamp, mode} with the
+// contents an array of bytes (made a Uint8Array) and the timestamp in
+// milliseconds (made a Date), or JavaScript that makes the value in the page.
+const storeRecords = (page, db, records) => page.evaluate(([name, list, store, version]) => new Promise((resolve, reject) => {
+  const open = indexedDB.open(name, version);
+  open.onupgradeneeded = () => open.result.createObjectStore(store);
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const tx = open.result.transaction([store], 'readwrite');
+    for (const {key, value} of list) {
+      const v = typeof value === 'string' ? (0, eval)(value)
+                                          : {...value, contents: new Uint8Array(value.contents), timestamp: new Date(value.timestamp)};
+      tx.objectStore(store).put(v, key);
+    }
+    tx.oncomplete = () => {
+      open.result.close();
+      resolve();
+    };
+    tx.onerror = () => reject(tx.error);
+  };
+}), [db, records, NAMES.STORE, NAMES.VERSION]);
+
+// What the page's notice says, or '' when it is hidden.
+const notice = (page) => page.evaluate(() => {
+  const n = document.getElementById('notice');
+  return n.hidden ? '' : n.textContent;
+});
+
+// The worker a page folder's sw.js makes: its build's hash and the files
+// it keeps.
+function workerOf(dir) {
+  const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  return {
+    build: text.match(/const BUILD = '([^']+)'/)[1],
+    files: [...text.match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]),
+  };
+}
+
+// Resolves once the page's worker is active and controls the page (it has
+// kept every file then).
+const offlineReady = (page) => page.waitForFunction(async () => {
+  const ready = await navigator.serviceWorker.ready;
+  return ready.active && navigator.serviceWorker.controller !== null;
+}, null, {polling: 50, timeout: 20000});
+
+// Debian's Firefox ESR through puppeteer-core over WebDriver BiDi.
+async function startFirefox(prefs = {}) {
+  const puppeteer = require('puppeteer-core');
+  return puppeteer.launch({
+    browser: 'firefox', protocol: 'webDriverBiDi', executablePath: FIREFOX, headless: true,
+    extraPrefsFirefox: {'media.autoplay.default': 0, ...prefs},  // sound after the click, as a player's
+  });
+}
+
+// For tests run in both browsers: `launch({thirdPartyStorage})` starts one,
+// which gives the frames of other sites storage or refuses it (Chromium
+// refuses by default, Firefox gives), `open(browser,
+// url, viewport, init)` resolves to a new tab on the test's clock (in every
+// frame of it) at url, the script `init` run in each frame before its own,
+// its errors collected in page.errors; page.done() closes it;
+// `another(page, url)` opens a second tab of the same storage.
+const DRIVERS = {
+  chromium: {
+    launch: ({thirdPartyStorage = false} = {}) => chromium.launch({
+      executablePath: CHROMIUM,
+      args: ['--no-sandbox', ...(thirdPartyStorage ? ['--disable-features=TrackingProtection3pcd'] : [])],
+    }),
+    async open(browser, url, viewport = {width: 1280, height: 800}, init = '') {
+      const context = await browser.newContext({viewport});
+      if (init) await context.addInitScript(init);
+      const page = await prepare(await context.newPage());
+      page.done = () => context.close();
+      await page.goto(url);
+      return page;
+    },
+    async another(page, url) {
+      const tab = await prepare(await page.context().newPage());
+      await tab.goto(url);
+      return tab;
+    },
+  },
+  firefox: {
+    launch: ({thirdPartyStorage = true} = {}) => startFirefox(thirdPartyStorage ? {} : {'network.cookie.cookieBehavior': 1}),
+    async open(browser, url, viewport = {width: 1280, height: 800}, init = '') {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      if (init) await page.evaluateOnNewDocument(init);
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e.message));
+      await page.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'virtual-clock.js'), 'utf8'));
+      page.done = () => page.close();
+      await page.goto(url);
+      return page;
+    },
+    async another(page, url) {
+      const tab = await page.browser().newPage();
+      await tab.goto(url);
+      return tab;
+    },
+  },
+};
+
+// After browser.script's game has ended: the page loaded again reads back
+// the desktop program's files, and the next game (quit in its 49th frame)
+// goes on from them, the record kept.
+async function reloadAndGoOn(page) {
+  const expectedConfig = expectedFile('browser', 'config');
+  assert.strictEqual(words(expectedConfig)[BEST_VALUE_STAGE_1], 80, 'the script no longer sets a record');
+  await page.reload();
+  await waitForStart(page);
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedConfig);
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/replay/0/replay_data_j0.dat')),
+                         expectedFile('browser', 'replay_data_j0.dat'));
+  await clickAndPlay(page, [{polls: 49, down: 'Escape'}]);
+  await waitForEnd(page);
+  const after = words(await readFile(page, '/save/config'));
+  assert.strictEqual(after[BEST_VALUE_STAGE_1], 80);
+  assert.strictEqual(playFrames(after), playFrames(words(expectedConfig)) + 51);
+}
 
 module.exports = {
+  NAMES, folderOf, storeRecords, startFirefox, FIREFOX, DRIVERS, notice, workerOf, offlineReady,
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
-  play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile,
+  play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn, sleep,
 };

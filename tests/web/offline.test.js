@@ -14,8 +14,8 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {
-  PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart, assertSameFrame, clickAndPlay,
-  waitForEnd,
+  NAMES, workerOf, offlineReady, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart,
+  assertSameFrame, clickAndPlay, waitForEnd,
 } = require('./helpers.js');
 
 const SOURCE = path.join(__dirname, '..', '..');
@@ -24,27 +24,17 @@ let env;
 test.before(async () => { env = await startBrowser(); });
 test.after(async () => { if (env) await env.stop(); });
 
-// The files the page's worker keeps, as its sw.js lists them, and the name
-// of its cache.
+// The files the page's worker keeps, and the name of its cache (the page
+// served from the server's top folder).
 function worker(dir) {
-  const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-  return {
-    cache: text.match(/const CACHE = '([^']+)'/)[1],
-    files: [...text.match(/const FILES = \[([^\]]*)\]/)[1].matchAll(/'([^']+)'/g)].map((m) => m[1]),
-  };
+  const {build, files} = workerOf(dir);
+  return {cache: NAMES.cache(build, '/'), files};
 }
-
-// Resolves once the page's worker is active, controls the page and has
-// kept every file.
-const kept = (page) => page.waitForFunction(async () => {
-  const ready = await navigator.serviceWorker.ready;
-  return ready.active && navigator.serviceWorker.controller !== null;
-}, null, {polling: 50, timeout: 20000});
 
 // The page's kept files: the cache names, and a SHA-256 of each file of
 // the one cache.
 const cached = (page, files) => page.evaluate(async (names) => {
-  const keys = (await caches.keys()).filter((k) => k.startsWith('kovrin-'));
+  const keys = (await caches.keys()).filter((k) => k.startsWith('kovrin'));
   const cache = await caches.open(keys[0]);
   const sums = {};
   for (const name of names) {
@@ -76,7 +66,7 @@ test('Chromium finds the page installable', async () => {
   try {
     const page = await context.newPage();
     await page.goto(env.base);
-    await kept(page);
+    await offlineReady(page);
     const cdp = await context.newCDPSession(page);
     const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
     assert.deepStrictEqual(installabilityErrors, []);
@@ -91,7 +81,7 @@ test('Chromium finds the page installable', async () => {
 test('after one visit the page loads and plays offline', async () => {
   const context = await env.browser.newContext();
   const page = await openGame(context, env.base);
-  await kept(page);
+  await offlineReady(page);
   const {cache, files} = worker(PAGE_DIR);
   const {keys, sums} = await cached(page, files);
   assert.deepStrictEqual(keys, [cache]);
@@ -114,7 +104,7 @@ test('a new build replaces the kept files whole; the next visit runs it alone', 
   try {
     const context = await env.browser.newContext();
     let page = await openGame(context, base);
-    await kept(page);
+    await offlineReady(page);
     const old = worker(dir);
     await page.close();
 
@@ -128,7 +118,7 @@ test('a new build replaces the kept files whole; the next visit runs it alone', 
     page = await prepare(await context.newPage());
     await page.goto(base);
     await page.waitForFunction(() => window.kovrinBuildMark === 'second', null, {polling: 50, timeout: 20000});
-    await kept(page);
+    await offlineReady(page);
     const {keys, sums} = await cached(page, files);
     assert.deepStrictEqual(keys, [fresh.cache], 'the old build is still kept');
     for (const file of files) assert.strictEqual(sums[file], sha256(path.join(dir, file)), `${file} kept`);

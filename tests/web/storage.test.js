@@ -1,16 +1,18 @@
 // storage.test.js - the browser's keeping of the records (pre.js): a browser
 // that refuses storage plays and says so; one that answers late is waited
 // for (the page says so and offers to play without saves), and its late
-// answer changes nothing once the player went on without; a copy that fails
-// once is made again at the next save, one that keeps failing is said; a
-// save completed just before the tab closes is kept.
+// answer changes nothing once the player went on without; each save's copy
+// is asked to commit before the game goes on; a copy that fails once is made
+// again at the next save, or when the page is hidden or goes away, one that
+// keeps failing is said from the second failure on; a save completed just
+// before the tab closes is kept.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const {
   words, playFrames, startBrowser, prepare, openGame, message, waitForMessage, waitForStart, runTo, advance,
-  clickAndPlay, waitForEnd, readFile, storedFile,
+  clickAndPlay, waitForEnd, readFile, storedFile, sleep,
 } = require('./helpers.js');
 
 let env;
@@ -146,22 +148,60 @@ for (const c of [
 }
 
 // Every put into IndexedDB fails while `window.__failPuts` is above 0 (as a
-// passing quota error would), counting down.
+// passing quota error would), counting down; `window.__failedPuts` counts
+// the puts that failed.
 function failingPuts(times) {
   window.__failPuts = times;
+  window.__failedPuts = 0;
   const put = IDBObjectStore.prototype.put;
   IDBObjectStore.prototype.put = function (...args) {
     if (window.__failPuts > 0) {
       window.__failPuts--;
+      window.__failedPuts++;
       throw new DOMException('the quota is used up', 'QuotaExceededError');
     }
     return put.apply(this, args);
   };
 }
 
+// Notes in `window.__copies`, for each completed save, what its copy had
+// done by the time the game went on: the transactions it opened to write,
+// how many of them it asked to commit there and then (a tab may close in
+// the same task), whether a put failed, and the notice the page showed.
+// Called once the page has started (its pre.js has run).
+function watchCopies() {
+  window.__copies = [];
+  let opened = 0;
+  let committed = 0;
+  const transaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
+    if (mode === 'readwrite') opened++;
+    return transaction.call(this, stores, mode, ...rest);
+  };
+  const commit = IDBTransaction.prototype.commit;
+  IDBTransaction.prototype.commit = function (...args) {
+    committed++;
+    return commit.apply(this, args);
+  };
+  const persist = Module.kovrinPersist;
+  Module.kovrinPersist = function (...args) {
+    const before = {opened, committed, failed: window.__failedPuts};
+    const result = persist.apply(this, args);
+    const n = document.getElementById('notice');
+    window.__copies.push({
+      opened: opened - before.opened, committed: committed - before.committed,
+      failed: window.__failedPuts > before.failed, notice: n.hidden ? '' : n.textContent,
+    });
+    return result;
+  };
+}
+
+const FAILING = /Saving in this browser has stopped working/;
+
 for (const c of [
+  {name: 'each save is copied at once, asked to commit before the game goes on', fails: 0, kept: true},
   {name: 'a copy that fails once is made again at the next save', fails: 1, kept: true},
-  {name: 'copies that keep failing are said', fails: 1000, kept: false},
+  {name: 'copies that keep failing are said, from the second failure on', fails: 1000, kept: false},
 ]) {
   test(c.name, async () => {
     const context = await env.browser.newContext();
@@ -169,6 +209,7 @@ for (const c of [
     await page.addInitScript(failingPuts, c.fails);
     await page.goto(env.base);
     await waitForStart(page);
+    await page.evaluate(watchCopies);
     // The new game's resume files: the first copy fails. Quitting saves
     // save/config: the next copy.
     await clickAndPlay(page, SHORT(100), undefined, false);
@@ -179,7 +220,59 @@ for (const c of [
       else assert.strictEqual(stored, null);
     }
     if (c.kept) assert.strictEqual(await notice(page), '');
-    else assert.match(await notice(page), /Saving in this browser has stopped working/);
+    else assert.match(await notice(page), FAILING);
+
+    const copies = await page.evaluate(() => window.__copies);
+    assert.ok(copies.length >= 3, `${copies.length} copies for the resume files and the settings`);
+    assert.strictEqual(copies[0].notice, '', 'the first failed copy was said at once');
+    copies.forEach((copy, i) => {
+      assert.ok(copy.opened > 0, `copy ${i} wrote nothing`);
+      assert.strictEqual(copy.failed, i < c.fails, `copy ${i}`);
+      if (!copy.failed) assert.strictEqual(copy.committed, copy.opened, `copy ${i} was not asked to commit at once`);
+      if (c.kept) assert.strictEqual(copy.notice, '', `copy ${i}`);
+      else if (i > 0) assert.match(copy.notice, FAILING, `copy ${i}`);
+    });
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  });
+}
+
+// A save whose copy failed is copied again when the page may be going
+// away: on pagehide (some browsers send it without hiding the tab first,
+// as when a page goes into their back-forward cache) and when the tab is
+// hidden.
+for (const c of [
+  {name: 'on pagehide alone', away: 'pagehide'},
+  {name: 'when the tab is hidden', away: 'hidden'},
+]) {
+  test(`a save whose copy failed is kept ${c.name}`, async () => {
+    const context = await env.browser.newContext();
+    const page = await prepare(await context.newPage());
+    // Both copies of the new game's resume files fail.
+    await page.addInitScript(failingPuts, 2);
+    await page.goto(env.base);
+    await waitForStart(page);
+    await clickAndPlay(page, SHORT(100).slice(0, 4), undefined, false);
+    await runTo(page, 80, false);
+    assert.strictEqual(await page.evaluate(() => window.__failPuts), 0, 'the copies did not fail');
+    assert.strictEqual(await storedFile(page, '/save/work.sav'), null);
+
+    await page.evaluate((away) => {
+      if (away === 'pagehide') {
+        window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true}));
+      } else {
+        Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+        document.dispatchEvent(new Event('visibilitychange'));
+      }
+    }, c.away);
+    let stored = null;
+    for (let i = 0; i < 100 && !stored; i++) {
+      await sleep(20);
+      stored = await storedFile(page, '/save/work.sav');
+    }
+    assert.ok(stored, 'the failed copy was not made again');
+    assert.deepStrictEqual(stored, await readFile(page, '/save/work.sav'));
+    assert.deepStrictEqual(await storedFile(page, '/save/item_wk.sav'), await readFile(page, '/save/item_wk.sav'));
     assert.deepStrictEqual(page.errors, []);
     await context.close();
   });

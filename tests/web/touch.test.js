@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const {
   W, H, readScript, expectedFile, startBrowser, openGame, assertSameFrame, score, heard, play, runTo,
-  waitForEnd, readFile, storedFile,
+  waitForEnd, readFile, storedFile, polls, advance,
 } = require('./helpers.js');
 
 let env;
@@ -118,7 +118,7 @@ for (const o of [
   });
 }
 
-test('the on-screen cross and B do what the arrow keys and X do; fingers press together', async () => {
+test('the on-screen cross and B do what the arrow keys and X do', async () => {
   const context = await env.browser.newContext(phone(844, 390));
   const page = await openGame(context, env.base);
   await page.tap('#overlay');
@@ -126,21 +126,6 @@ test('the on-screen cross and B do what the arrow keys and X do; fingers press t
   for (const name of ['title', 'right', 'left', 'select', 'back']) assertSameFrame(shots[name], name, 'dpad');
   await waitForEnd(page);
   assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), expectedFile('dpad', 'config'));
-
-  // Two thumbs at once: a direction held, A pressed; both keys go down.
-  const cdp = await context.newCDPSession(page);
-  const centre = async (selector) => {
-    const b = await page.locator(selector).boundingBox();
-    return {x: b.x + b.width / 2, y: b.y + b.height / 2};
-  };
-  const right = {...await centre(TARGETS.right), id: 1};
-  const a = {...await centre('[data-key="a"]'), id: 2};
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [right]});
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [right, a]});
-  const down = () => page.evaluate(() => [...document.querySelectorAll('.touchpad .down')].map((b) => b.dataset.key));
-  assert.deepStrictEqual((await down()).sort(), ['a', 'right']);
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: [right]});
-  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
 
   // A real key hides the on-screen controls and shows the keyboard legend;
   // the next touch brings them back.
@@ -151,6 +136,123 @@ test('the on-screen cross and B do what the arrow keys and X do; fingers press t
   assert.deepStrictEqual(await shown(), ['none', 'block']);
   await page.touchscreen.tap(5, 5);
   assert.deepStrictEqual(await shown(), ['block', 'none']);
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+// Fingers on the controls, each as a list of touch events (CDP's, whose
+// points are every finger still down): the keys that show pressed at once,
+// and two frames on, when a key a finger left has been let go.
+test('each finger holds the key under it; a thumb from the picture stays A', async () => {
+  const context = await env.browser.newContext(phone(844, 390));
+  const page = await openGame(context, env.base);
+  await page.tap('#overlay');
+  await runTo(page, 5);
+  const cdp = await context.newCDPSession(page);
+  const centre = async (selector) => {
+    const b = await page.locator(selector).boundingBox();
+    return {x: b.x + b.width / 2, y: b.y + b.height / 2};
+  };
+  const at = {picture: await centre('#tap'), a: await centre('[data-key="a"]')};
+  for (const name of ['up', 'left', 'right']) at[name] = await centre(TARGETS[name]);
+  const finger = (id, where) => ({...at[where], id});
+  const down = async () => (await page.evaluate(
+      () => [...document.querySelectorAll('.touchpad .down')].map((b) => b.dataset.key))).sort();
+  const frames = (n) => polls(page).then((done) => runTo(page, done + n));
+
+  for (const g of [
+    {name: 'two thumbs: a direction held, A pressed', touches: [
+      ['touchStart', [[1, 'right']]], ['touchStart', [[1, 'right'], [2, 'a']]]],
+    now: ['a', 'right'], later: ['a', 'right']},
+    {name: 'a thumb slides from the picture onto the cross', touches: [
+      ['touchStart', [[1, 'picture']]], ['touchMove', [[1, 'right']]]],
+    now: ['a'], later: ['a']},
+    {name: 'a thumb slides across the cross', touches: [
+      ['touchStart', [[1, 'left']]], ['touchMove', [[1, 'up']]]],
+    now: ['left', 'up'], later: ['up']},
+  ]) {
+    for (const [type, points] of g.touches) {
+      await cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points.map(([id, where]) => finger(id, where))});
+    }
+    assert.deepStrictEqual(await down(), g.now, g.name);
+    await frames(2);
+    assert.deepStrictEqual(await down(), g.later, `${g.name}, two frames on`);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await frames(2);
+    assert.deepStrictEqual(await down(), [], `${g.name}: a key stays held after the fingers left`);
+  }
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+// The game samples its keys once a frame, and a tap may be over before the
+// next sample: the page holds a tapped key through two of the game's
+// samples. A tap may land between two frames, or in the turn the game gives
+// the browser within a long frame (more than 100 ms without a wait), before
+// that frame's events are pumped. `window.__sampled` notes, for each frame,
+// whether Z is down in the keyboard state the game's next sample reads.
+test('a tap holds its key through two of the game\'s samples, also in the pause of a long frame', async () => {
+  const context = await env.browser.newContext(phone(844, 390));
+  const page = await openGame(context, env.base);
+  await page.tap('#overlay');
+  await runTo(page, 40);  // past the logo, on the title
+  await page.evaluate(() => {
+    const Z = 122;  // the emulation's code of the Z key
+    window.__sampled = [];
+    window.__longFrameAt = -1;
+    // The game's clocks jump on in the frame after __longFrameAt: a long
+    // frame. Its turn for the browser (a zero timer) is held for the test.
+    let extra = 0;
+    const now = performance.now.bind(performance);
+    const dateNow = Date.now.bind(Date);
+    performance.now = () => now() + extra;
+    Date.now = () => dateNow() + extra;
+    let frames = Module.kovrinFrames;
+    Object.defineProperty(Module, 'kovrinFrames', {
+      configurable: true,
+      get: () => frames,
+      set(n) {
+        frames = n;
+        window.__sampled[n] = Module.HEAP8[SDL.keyboardState + Z] !== 0;
+        if (n !== window.__longFrameAt) return;
+        extra += 150;
+        const setTimeout = window.setTimeout;
+        window.setTimeout = (fn, ms, ...args) => {
+          if (ms) return setTimeout(fn, ms, ...args);
+          window.setTimeout = setTimeout;
+          window.__pause = () => setTimeout(fn, ms, ...args);
+          return 0;
+        };
+      },
+    });
+  });
+  const cdp = await context.newCDPSession(page);
+  const b = await page.locator('#tap').boundingBox();
+  const point = {x: b.x + b.width / 2, y: b.y + b.height / 2, id: 1};
+  const tap = async () => {
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [point]});
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  };
+
+  for (const c of [{name: 'between two frames', long: false}, {name: 'in the pause of a long frame', long: true}]) {
+    const from = await polls(page);
+    if (c.long) {
+      await page.evaluate((n) => { window.__longFrameAt = n; }, from + 1);
+      await advance(page, 16);
+      // The long frame is over, its events not yet pumped.
+      assert.strictEqual(await polls(page), from + 1, 'the long frame did not stop for its turn');
+      assert.ok(await page.evaluate(() => typeof window.__pause === 'function'), 'the long frame gave no turn');
+      await tap();
+      await page.evaluate(() => window.__pause());
+      await advance(page, 0);
+    } else {
+      await tap();
+    }
+    await runTo(page, from + 8, false);
+    const sampled = await page.evaluate((f) => window.__sampled.slice(f + 1, f + 8), from);
+    assert.strictEqual(sampled.filter(Boolean).length, 2, `${c.name}: Z held in the samples ${JSON.stringify(sampled)}`);
+    assert.ok(sampled.lastIndexOf(true) - sampled.indexOf(true) === 1, `${c.name}: not two samples running`);
+  }
   assert.deepStrictEqual(page.errors, []);
   await context.close();
 });

@@ -4,21 +4,25 @@
 // that falls due, in order, each at its own time. The game waits out each
 // frame with a timer, so advancing by 16 ms runs exactly one frame.
 // (Playwright's own clock fires late once real time has passed meanwhile.)
+// __clock.stepWall(ms) sets the computer's time back or forward by ms, as a
+// user or a time service does: Date moves, performance.now and the timers
+// do not.
 (() => {
   const RealDate = Date;
   const realSetTimeout = window.setTimeout.bind(window);
   const start = 1000000;
   let now = start;
+  let wall = 0;  // Date's step from the steady clock
   let nextId = 1;
   let order = 0;
   const timers = [];
 
   class VirtualDate extends RealDate {
     constructor(...args) {
-      if (args.length === 0) super(now);
+      if (args.length === 0) super(now + wall);
       else super(...args);
     }
-    static now() { return now; }
+    static now() { return now + wall; }
   }
   window.Date = VirtualDate;
   performance.now = () => now - start;
@@ -34,6 +38,7 @@
   };
 
   window.__clock = {
+    stepWall(ms) { wall += ms; },
     advance(ms) {
       const end = now + ms;
       for (;;) {

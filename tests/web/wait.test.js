@@ -3,7 +3,7 @@
 // that fire as late as the case says, Chromium's rule that stretches a timer
 // shorter than 4 ms to 4 ms when it is set by a timer's callback 5 or more
 // deep, and message tasks. Each wait must end once the game's clock
-// (Date.now, whole milliseconds) has moved on by the milliseconds asked,
+// (performance.now, whole milliseconds) has moved on by the milliseconds asked,
 // never before, and as soon after as the timers allow. Needs no build and
 // no browser.
 'use strict';
@@ -53,7 +53,7 @@ function loadWait(b) {
   const context = {
     LibraryManager: {library},
     mergeInto: (into, entries) => Object.assign(into, entries),
-    Date: {now: () => Math.floor(b.now)},
+    performance: {now: () => b.now},
     setTimeout: b.setTimeout,
     MessageChannel: b.MessageChannel,
     safeSetTimeout: (fn, ms) => b.setTimeout(fn, ms),
@@ -65,6 +65,7 @@ function loadWait(b) {
   // emscripten's macros ({{{ }}}) are no JavaScript; the wait has none.
   const source = fs.readFileSync(LIBRARY, 'utf8').replace(/\{\{\{[^}]*\}\}\}/g, '0');
   vm.runInContext(source, context);
+  context.kovrinClock = library.$kovrinClock;
   context.kovrinWait = library.$kovrinWait;
   return {context, wait: library.kovrin_web_wait};
 }
@@ -72,7 +73,7 @@ function loadWait(b) {
 // Plays frames that each work `work` ms and wait the rest of 16 ms from
 // inside the previous frame's wake-up, as the game's frame rule does (it
 // asks for 16 ms from the end of the last wait); returns when each wait
-// was asked to end and when it ended (Date.now), and the timers set.
+// was asked to end and when it ended (the game's clock), and the timers set.
 function playFrames(late, {frames = 100, work = 5} = {}) {
   const b = makeBrowser(late);
   const {context, wait} = loadWait(b);

@@ -5,19 +5,29 @@
 // The run tree's pictures and sounds come packed with the page. save/ and
 // replay/ are folders in memory; the browser keeps a copy of their files in
 // IndexedDB, read back here before the game starts, and every completed
-// save is copied there at once (kovrinPersist). The copy is laid out as
-// emscripten's IDBFS lays out a mount (one database per folder, named after
-// it, a store "FILE_DATA" of {timestamp, mode, contents} by path), so the
-// records of earlier visits are found. IDBFS itself is not used: it copies
+// save is copied there at once (kovrinPersist). Each folder is one
+// database, a store "FILE_DATA" of {timestamp, mode, contents} by path, as
+// emscripten's IDBFS lays out a mount. IDBFS itself is not used: it copies
 // in several rounds (a tab closed meanwhile loses the save) and its late
 // answer would write older files over the game's.
 //
-// The page is told what happens through Module.kovrinNews(what):
+// One origin serves many programs (a game portal's folders, a free host's
+// projects), so every name the page keeps things under is the game's and
+// its folder's: the databases "kovrin:/FOLDER/:save" and ":replay", the
+// lock "kovrin:/FOLDER/:game" (the worker's caches, sw.js, likewise). Pages
+// of earlier versions kept the records in the databases "/save" and
+// "/replay", names any program of the origin may use: while the game's own
+// database of a folder is empty, the game's files found there (their names
+// and sizes) are moved over; those databases are only ever read.
+//
+// The page is told what happens through Module.kovrinNews(what, detail):
 //   'other-tab'  another tab of this browser runs the game; this one waits
 //   'reading'    the records are being read
 //   'slow'       ... and the browser has not answered for a while (the
 //                page offers Module.kovrinPlayWithoutSaves())
 //   'read'       the records are in (or the player chose to go without)
+//   'damaged'    records that could not be read were left out (detail:
+//                their names); the rest are in
 //   'refused'    the browser keeps nothing; the game plays on regardless
 //   'failing'    a save could not be copied twice running
 //   'saving'     a copy succeeded again after that
@@ -34,9 +44,18 @@ Module['preRun'].push(function () {
   var STORE = 'FILE_DATA';
   var DB_VERSION = 21;  // IDBFS's
   var SLOW_MS = 3000;   // how long the page waits before offering to go on without saves
+  // The page's folder on its origin ("/" or "/games/kovrin/"), in every name.
+  var HOME = 'kovrin:' + new URL('.', location.href).pathname + ':';
+  var LOCK = HOME + 'game';
+  var dbName = function (folder) { return HOME + folder.slice(1); };
+  // The largest file the game writes (the replay), and the files earlier
+  // pages kept under names shared with the whole origin, by their sizes.
+  var MAX_BYTES = 144000;
+  var OLD_FILES = {'/save/config': 4096, '/save/work.sav': 4096, '/save/item_wk.sav': 4096,
+                   '/replay/0/replay_data_j0.dat': 144000};
 
-  var news = function (what) {
-    if (Module['kovrinNews']) Module['kovrinNews'](what);
+  var news = function (what, detail) {
+    if (Module['kovrinNews']) Module['kovrinNews'](what, detail);
   };
 
   // state: 'reading', then 'on' (copies are made), 'off' (nothing is kept),
@@ -65,22 +84,132 @@ Module['preRun'].push(function () {
     start('off');
   };
 
-  // Writes what the browser kept into the folders.
-  function restore(entries) {
-    entries.forEach(function (e) {
-      if (!FS.isFile(e.value.mode)) return;
-      var parts = e.key.split('/').filter(Boolean);
-      for (var i = 1, path = ''; i < parts.length; i++) {
-        path += '/' + parts[i - 1];
-        if (!FS.analyzePath(path).exists) FS.mkdir(path);
-      }
-      FS.writeFile(e.key, e.value.contents, {canOwn: false});
-      FS.utime(e.key, e.value.timestamp.getTime(), e.value.timestamp.getTime());
-      storage.kept[e.key] = e.value.contents;
-    });
+  // Why a stored record cannot be a file of the folder it was found in, or
+  // '' when it can. A directory's record (IDBFS keeps those too) is fine
+  // and restores nothing.
+  function damage(folder, key, value) {
+    if (typeof key !== 'string' || key.indexOf(folder + '/') !== 0) return 'a name outside ' + folder;
+    var parts = key.split('/');
+    for (var i = 1; i < parts.length; i++) {
+      if (parts[i] === '' || parts[i] === '.' || parts[i] === '..') return 'a malformed name';
+    }
+    if (!value || typeof value !== 'object') return 'no record';
+    if (typeof value.mode !== 'number' || !(FS.isFile(value.mode) || FS.isDir(value.mode))) return 'a wrong mode';
+    if (Object.prototype.toString.call(value.timestamp) !== '[object Date]' || !isFinite(value.timestamp.getTime())) {
+      return 'a wrong time';
+    }
+    if (FS.isDir(value.mode)) return '';
+    if (!(value.contents instanceof Uint8Array)) return 'no contents';
+    if (value.contents.length > MAX_BYTES) return 'too large';
+    return '';
   }
 
-  // Opens every folder's database and reads it whole; then(error, entries).
+  // Writes what the browser kept into the folders; returns the names of the
+  // records left out, each once.
+  function restore(entries) {
+    var skipped = [];
+    entries.forEach(function (e) {
+      var why = damage(e.folder, e.key, e.value);
+      if (!why && FS.isFile(e.value.mode)) {
+        try {
+          var parts = e.key.split('/').filter(Boolean);
+          for (var i = 1, path = ''; i < parts.length; i++) {
+            path += '/' + parts[i - 1];
+            if (!FS.analyzePath(path).exists) FS.mkdir(path);
+          }
+          if (FS.analyzePath(e.key).exists && !FS.isFile(FS.stat(e.key).mode)) throw new Error('not a file');
+          FS.writeFile(e.key, e.value.contents, {canOwn: false});
+          FS.utime(e.key, e.value.timestamp.getTime(), e.value.timestamp.getTime());
+          // A record moved from an earlier page's database is not yet in the
+          // game's own: the first copy puts it there.
+          if (!e.moved) storage.kept[e.key] = e.value.contents;
+        } catch (error) {
+          why = 'unwritable';
+        }
+      }
+      if (why) {
+        var name = String(e.key).slice(0, 80);
+        console.warn('kovrin: a stored record left out (' + why + '):', name);
+        if (skipped.indexOf(name) < 0) skipped.push(name);
+      }
+    });
+    return skipped;
+  }
+
+  // Reads one database's store whole into entries ({folder, key, value});
+  // then(error, db). With `old`, the database is one an earlier page kept
+  // under a name of the whole origin: opened at whatever version it is,
+  // never made (an open that would make it is undone), and only the game's
+  // own files of it are taken.
+  function readStore(name, folder, old, entries, then) {
+    var request;
+    var answered = false;
+    var done = function (error, db) {
+      if (answered) return;
+      answered = true;
+      then(error, db);
+    };
+    try {
+      request = old ? indexedDB.open(name) : indexedDB.open(name, DB_VERSION);
+    } catch (error) {
+      done(error || 'no IndexedDB');
+      return;
+    }
+    request.onupgradeneeded = function (event) {
+      if (old) {
+        // No such database: leave the origin's names as they were.
+        request.transaction.abort();
+        return;
+      }
+      var db = request.result;
+      var store = db.objectStoreNames.contains(STORE) ? request.transaction.objectStore(STORE)
+                                                      : db.createObjectStore(STORE);
+      if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', {unique: false});
+    };
+    request.onerror = function (event) {
+      event.preventDefault();
+      done(old ? null : request.error || 'IndexedDB refused');
+    };
+    request.onblocked = function () { done(old ? null : 'IndexedDB blocked'); };
+    request.onsuccess = function () {
+      var db = request.result;
+      if (old && !db.objectStoreNames.contains(STORE)) {
+        db.close();
+        done(null);
+        return;
+      }
+      try {
+        var cursor = db.transaction([STORE], 'readonly').objectStore(STORE).openCursor();
+        cursor.onsuccess = function () {
+          var c = cursor.result;
+          if (!c) {
+            if (old) db.close();
+            done(null, db);
+            return;
+          }
+          var value = c.value;
+          if (!old) {
+            entries.push({folder: folder, key: c.key, value: value});
+          } else if (OLD_FILES[c.key] && c.key.indexOf(folder + '/') === 0 && value &&
+                     value.contents instanceof Uint8Array && value.contents.length === OLD_FILES[c.key]) {
+            entries.push({folder: folder, key: c.key, value: value, moved: true});
+          }
+          c.continue();
+        };
+        cursor.onerror = function (event) {
+          event.preventDefault();
+          if (old) db.close();
+          done(old ? null : cursor.error);
+        };
+      } catch (error) {
+        if (old) db.close();
+        done(old ? null : error);
+      }
+    };
+  }
+
+  // Opens every folder's database and reads it whole, and an earlier page's
+  // records into those still empty; then(error, entries).
   function readAll(then) {
     var left = FOLDERS.length;
     var entries = [];
@@ -90,52 +219,20 @@ Module['preRun'].push(function () {
       if (--left === 0) then(failed, entries);
     }
     FOLDERS.forEach(function (folder) {
-      var request;
-      var answered = false;
-      var done = function (error) {
-        if (answered) return;
-        answered = true;
-        doneAll(error);
-      };
-      try {
-        request = indexedDB.open(folder, DB_VERSION);
-      } catch (error) {
-        done(error || 'no IndexedDB');
-        return;
-      }
-      request.onupgradeneeded = function () {
-        var db = request.result;
-        var store = db.objectStoreNames.contains(STORE) ? request.transaction.objectStore(STORE)
-                                                        : db.createObjectStore(STORE);
-        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', {unique: false});
-      };
-      request.onerror = function (event) {
-        event.preventDefault();
-        done(request.error || 'IndexedDB refused');
-      };
-      request.onblocked = function () { done('IndexedDB blocked'); };
-      request.onsuccess = function () {
-        var db = request.result;
-        storage.db[folder] = db;
-        try {
-          var cursor = db.transaction([STORE], 'readonly').objectStore(STORE).openCursor();
-          cursor.onsuccess = function () {
-            var c = cursor.result;
-            if (!c) {
-              done(null);
-              return;
-            }
-            entries.push({key: c.key, value: c.value});
-            c.continue();
-          };
-          cursor.onerror = function (event) {
-            event.preventDefault();
-            done(cursor.error);
-          };
-        } catch (error) {
-          done(error);
+      var own = [];
+      readStore(dbName(folder), folder, false, own, function (error, db) {
+        if (error) {
+          doneAll(error);
+          return;
         }
-      };
+        storage.db[folder] = db;
+        if (own.length > 0) {
+          entries.push.apply(entries, own);
+          doneAll(null);
+          return;
+        }
+        readStore(folder, folder, true, entries, function () { doneAll(null); });
+      });
     });
   }
 
@@ -146,12 +243,16 @@ Module['preRun'].push(function () {
       clearTimeout(slow);
       // An answer after the player went on without saves changes nothing.
       if (started) return;
+      var skipped = [];
       if (error) {
         console.warn('kovrin: playing without saves kept in the browser', error);
       } else {
-        restore(entries);
+        skipped = restore(entries);
       }
       start(error ? 'off' : 'on');
+      if (skipped.length > 0) news('damaged', skipped);
+      // Records moved from an earlier page's database go into the game's own.
+      if (entries.some(function (e) { return e.moved; })) copyToBrowser();
     });
   }
 
@@ -165,10 +266,10 @@ Module['preRun'].push(function () {
         openStorage();
       });
     };
-    navigator.locks.request('kovrin-game', {ifAvailable: true}, function (lock) {
+    navigator.locks.request(LOCK, {ifAvailable: true}, function (lock) {
       if (lock) return hold();
       news('other-tab');
-      navigator.locks.request('kovrin-game', hold);
+      navigator.locks.request(LOCK, hold);
       return null;
     }).catch(function (error) {
       console.warn('kovrin: no lock on the game', error);

@@ -90,3 +90,6 @@ Sint16 SysJoystickAxis(SDL_Joystick *, int axis) { return axis >= 0 && axis < kA
 Uint8 SysJoystickButton(SDL_Joystick *, int button) {
     return button >= 0 && button < kButtons ? buttons[button] : 0;
 }
+
+// The browser's pads have no hat: their cross drives axes 0 and 1 (above).
+Uint8 SysJoystickHat(SDL_Joystick *, int) { return SDL_HAT_CENTERED; }

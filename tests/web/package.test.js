@@ -1,0 +1,186 @@
+// package.test.js - the browser build's data package: packed from a run
+// tree by cmake/web-package.cmake and unpacked by src/platform/web/package.js
+// into the game's file system, its pieces' bodies arriving in chunks of any
+// size, the files written a few at a time (each batch its own task) and
+// every fault of the download stopping the game with a message rather than
+// starting it without its files. package.js runs on a stand-in browser
+// (fetch, a clock, timers) and file system. Needs cmake, no build and no
+// browser.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const vm = require('node:vm');
+
+const ROOT = path.join(__dirname, '../..');
+const LOADER = fs.readFileSync(path.join(ROOT, 'src/platform/web/package.js'), 'utf8');
+
+// A run tree: bytes that look like the list's end (newline) and a NUL, a
+// file in a deeper folder, an empty file, and one outside the packed folders.
+const TREE = {
+  'image/color.bmp': Buffer.from([66, 77, 10, 0, 10, 255]),
+  'image/title/title1.bmp': Buffer.from('a picture\nover two lines'),
+  'sound/bgm/01.ogg': Buffer.alloc(300, 1),
+  'sound/bgm/02.ogg': Buffer.alloc(200, 2),
+  'sound/se/hit1.wav': Buffer.alloc(0),
+  'sound/se/kan.wav': Buffer.alloc(150, 3),
+  'save/config': Buffer.from('not packed'),
+};
+const PACKED = Object.entries(TREE).filter(([name]) => !name.startsWith('save/'))
+  .map(([name, bytes]) => [`/${name}`, bytes]);
+let dir;
+
+// The package of TREE in the given number of pieces: {name: bytes}.
+function pack(pieces) {
+  const out = path.join(dir, `out-${pieces}`);
+  fs.mkdirSync(out);
+  childProcess.execFileSync('cmake', [`-DROOT=${path.join(dir, 'assets')}`, '-DFOLDERS=image,sound',
+                                      `-DOUT=${path.join(out, 'kovrin.data')}`, `-DPIECES=${pieces}`,
+                                      '-P', path.join(ROOT, 'cmake/web-package.cmake')]);
+  return Object.fromEntries(fs.readdirSync(out).map((name) => [name, fs.readFileSync(path.join(out, name))]));
+}
+let one;
+let three;
+
+test.before(() => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-package-'));
+  for (const [name, bytes] of Object.entries(TREE)) {
+    fs.mkdirSync(path.dirname(path.join(dir, 'assets', name)), {recursive: true});
+    fs.writeFileSync(path.join(dir, 'assets', name), bytes);
+  }
+  one = pack(1);
+  three = pack(3);
+});
+
+test.after(() => {
+  if (dir) fs.rmSync(dir, {recursive: true, force: true});
+});
+
+// Runs package.js as kovrin.js would, on a site whose files are the
+// responses given by name; each file written costs writeMs on the page's
+// clock. Resolves once the game may start or has been stopped.
+async function load(site, {writeMs = 0} = {}) {
+  const page = {now: 0, files: new Map(), folders: new Set(), tasks: [], taskOf: [], task: 0,
+                status: [], deps: new Set(), removed: [], aborted: null};
+  const context = vm.createContext({
+    Module: {setStatus: (text) => page.status.push(text)},
+    fetch: (url) => Promise.resolve(site[url] || response(Buffer.alloc(0), [1], 404)),
+    TextDecoder, Uint8Array, Promise,
+    performance: {now: () => page.now},
+    setTimeout: (fn) => page.tasks.push(fn),
+    FS: {
+      createPath: (parent, folder) => {
+        assert.strictEqual(parent, '/');
+        page.folders.add(folder);
+      },
+      createDataFile: (folder, name, bytes, canRead, canWrite, canOwn) => {
+        assert.ok(page.folders.has(folder), `${folder} made before ${name}`);
+        assert.deepStrictEqual([canRead, canWrite, canOwn], [true, true, true]);
+        page.files.set(`${folder === '/' ? '' : folder}/${name}`, Buffer.from(bytes));
+        page.taskOf.push(page.task);
+        page.now += writeMs;
+      },
+    },
+    addRunDependency: (id) => page.deps.add(id),
+    removeRunDependency: (id) => {
+      assert.ok(page.deps.delete(id), `${id} was added`);
+      page.removed.push(id);
+    },
+    abort: (what) => {
+      page.aborted = what;
+      throw new Error(what);
+    },
+  });
+  vm.runInContext(LOADER, context);
+  assert.strictEqual(page.deps.size, 0, 'nothing waited for before the runtime starts');
+  for (const preRun of context.Module.preRun) preRun();
+  assert.deepStrictEqual([...page.deps], ['kovrin-package'], 'the game waits for its files');
+  // The event loop: promise jobs, then the next task.
+  for (;;) {
+    await new Promise((resolve) => setImmediate(resolve));
+    if (!page.tasks.length) break;
+    page.task++;
+    page.tasks.shift()();
+  }
+  return page;
+}
+
+// A fetch's response whose body comes in the given chunks, in turn.
+function response(bytes, chunkSizes, status = 200) {
+  const chunks = [];
+  for (let at = 0, i = 0; at < bytes.length; i++) {
+    const size = chunkSizes[i % chunkSizes.length];
+    chunks.push(new Uint8Array(bytes.subarray(at, at + size)));
+    at += size;
+  }
+  return {
+    ok: status >= 200 && status < 300,
+    status,
+    body: {getReader: () => ({read: () => Promise.resolve(chunks.length ? {done: false, value: chunks.shift()}
+                                                                       : {done: true})})},
+  };
+}
+const site = (pieces, chunkSizes) =>
+  Object.fromEntries(Object.entries(pieces).map(([name, bytes]) => [name, response(bytes, chunkSizes)]));
+
+test('the package holds the packed folders\' files, whole, in name order, in pieces of about the same size', () => {
+  for (const [pieces, more] of [[one, []], [three, [['kovrin-2.data', 200], ['kovrin-3.data', 150]]]]) {
+    const head = pieces['kovrin.data'];
+    const end = head.indexOf(10);
+    const list = JSON.parse(head.subarray(0, end).toString());
+    assert.deepStrictEqual(list, {files: PACKED.map(([name, bytes]) => [name, bytes.length]), more});
+    assert.deepStrictEqual(Object.keys(pieces).sort(), ['kovrin.data', ...more.map(([name]) => name)].sort());
+    assert.deepStrictEqual(Buffer.concat([head.subarray(end + 1), ...more.map(([name]) => pieces[name])]),
+                           Buffer.concat(PACKED.map(([, bytes]) => bytes)));
+  }
+});
+
+test('every file arrives in the file system whatever the pieces and the chunks their bodies come in', async () => {
+  const head = three['kovrin.data'].indexOf(10);
+  for (const [pieces, chunks] of [[one, [1]], [three, [1]], [three, [3, 50]], [three, [head]], [three, [head + 1]],
+                                  [three, [1 << 20]]]) {
+    const what = `${Object.keys(pieces).length} pieces in chunks of ${chunks}`;
+    const page = await load(site(pieces, chunks));
+    assert.strictEqual(page.aborted, null, what);
+    assert.deepStrictEqual(page.removed, ['kovrin-package'], what);
+    assert.deepStrictEqual(new Map([...page.files].sort()), new Map([...PACKED].sort()), what);
+    const total = Object.values(pieces).reduce((sum, bytes) => sum + bytes.length, 0);
+    assert.strictEqual(page.status.at(-1), `Downloading data... (${total}/${total})`, what);
+  }
+});
+
+test('files are written a few at a time, each batch a task of its own', async () => {
+  // Each write takes 3 ms of a 4 ms batch: two files a task.
+  const page = await load(site(three, [1 << 20]), {writeMs: 3});
+  assert.strictEqual(page.aborted, null);
+  assert.deepStrictEqual(page.taskOf, [0, 0, 1, 1, 2, 2]);
+  assert.deepStrictEqual(page.removed, ['kovrin-package']);
+});
+
+test('a failed or damaged download stops the game with a message', async () => {
+  const head = three['kovrin.data'];
+  const cut = (bytes) => bytes.subarray(0, bytes.length - 1);
+  const longer = (bytes) => Buffer.concat([bytes, Buffer.from([1])]);
+  for (const [what, pieces, said] of [
+    ['no package', {}, /kovrin.data: HTTP 404/],
+    ['a piece missing', {...three, 'kovrin-3.data': undefined}, /kovrin-3.data: HTTP 404/],
+    ['the first piece cut short', {...three, 'kovrin.data': cut(head)}, /kovrin.data is cut short/],
+    ['cut in its list', {'kovrin.data': head.subarray(0, 10)}, /kovrin.data is cut short/],
+    ['another piece cut short', {...three, 'kovrin-2.data': cut(three['kovrin-2.data'])}, /kovrin-2.data is cut short/],
+    ['the first piece longer than its list', {...three, 'kovrin.data': longer(head)}, /kovrin.data is longer/],
+    ['another piece longer', {...three, 'kovrin-3.data': longer(three['kovrin-3.data'])}, /kovrin-3.data is longer/],
+    ['no list', {'kovrin.data': Buffer.from('BM\0\0\n')}, /./],
+    ['a list of something else', {'kovrin.data': Buffer.from('[["/image/a.bmp",1]]\nx')}, /list of files/],
+    ['a piece elsewhere', {'kovrin.data': Buffer.from('{"files":[["/a",1]],"more":[["../a.data",1]]}\n')},
+     /list of files/],
+  ]) {
+    const page = await load(Object.fromEntries(Object.entries(pieces).filter(([, bytes]) => bytes)
+      .map(([name, bytes]) => [name, response(bytes, [64])])));
+    assert.match(String(page.aborted), /did not load/, what);
+    assert.match(String(page.aborted), said, what);
+    assert.deepStrictEqual(page.removed, [], `${what}: the game does not start`);
+  }
+});

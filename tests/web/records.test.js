@@ -1,0 +1,109 @@
+// records.test.js - what the page reads back of the records kept in the
+// browser (pre.js): a damaged record is left out and named, and the rest
+// come in and the game starts; the records pages of earlier versions kept
+// under names any program of the origin may use are moved into the game's
+// own, once, and another program's files under those names are neither
+// read nor written.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const {
+  NAMES, BEST_VALUE_STAGE_1, words, playFrames, expectedFile, startBrowser, openGame, prepare, waitForStart,
+  clickAndPlay, waitForEnd, readFile, storedFile, storeRecords, notice,
+} = require('./helpers.js');
+
+let env;
+test.before(async () => { env = await startBrowser(); });
+test.after(async () => { if (env) await env.stop(); });
+
+const FILE = 0o100666;  // a file's mode as the page keeps it
+const record = (bytes) => ({timestamp: 1e12, mode: FILE, contents: Array.from(bytes)});
+const QUIT = [{polls: 39, down: 'Escape'}];
+
+// A tab of a fresh browser profile on the page's origin, records put in
+// its storage by `fill(page)` before the page is opened again.
+async function visitWith(fill) {
+  const context = await env.browser.newContext();
+  let page = await prepare(await context.newPage());
+  await page.goto(`${env.base}manifest.webmanifest`);  // the origin, without the game
+  await fill(page);
+  await page.goto(env.base);
+  page = await waitForStart(page);
+  return {context, page};
+}
+
+const GOOD = Buffer.alloc(4096, 7);
+for (const c of [
+  {name: 'a time that is a number', key: '/save/config', value: '({timestamp: 5, mode: 0o100666, contents: new Uint8Array(4096)})'},
+  {name: 'contents that are text', key: '/save/config', value: '({timestamp: new Date(), mode: 0o100666, contents: "OTHER APP SAVE"})'},
+  {name: 'a mode that is text', key: '/save/config', value: '({timestamp: new Date(), mode: "33206", contents: new Uint8Array(4096)})'},
+  {name: 'no contents', key: '/save/config', value: '({timestamp: new Date(), mode: 0o100666})'},
+  {name: 'no record at all', key: '/save/config', value: '"a string"'},
+  {name: 'a file too large', key: '/save/config', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(1 << 20)})'},
+  {name: 'a name outside the save folders', key: '/etc/passwd', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
+  {name: 'a name of the other folder', key: '/replay/0/x.dat', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
+  {name: 'a name that climbs out', key: '/save/../etc/x', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
+  {name: 'a name that is a number', key: 42, value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
+]) {
+  test(`a stored record with ${c.name} is left out and named; the rest come in`, async () => {
+    const {context, page} = await visitWith((p) => storeRecords(p, NAMES.db('/save', '/'), [
+      {key: '/save/work.sav', value: record(GOOD)}, {key: c.key, value: c.value}]));
+    assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/work.sav')), GOOD);
+    assert.ok((await notice(page)).includes(`left out: ${c.key}.`), `the notice: "${await notice(page)}"`);
+    if (typeof c.key === 'string') {
+      assert.strictEqual(await page.evaluate((k) => FS.analyzePath(k).exists, c.key.replace('/save/..', '')), false);
+    }
+    // The game plays and its own save takes the damaged record's place.
+    await clickAndPlay(page, QUIT, undefined, false);
+    await waitForEnd(page);
+    assert.deepStrictEqual(await storedFile(page, '/save/config'), await readFile(page, '/save/config'));
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  });
+}
+
+test('records kept by earlier pages are moved into the game\'s own, once, and played on', async () => {
+  const config = expectedFile('browser', 'config');
+  const replay = expectedFile('browser', 'replay_data_j0.dat');
+  const {context, page} = await visitWith(async (p) => {
+    await storeRecords(p, NAMES.oldDb('/save'), [{key: '/save/config', value: record(config)},
+                                                 {key: '/save/work.sav', value: record(GOOD)}]);
+    await storeRecords(p, NAMES.oldDb('/replay'), [{key: '/replay/0/replay_data_j0.dat', value: record(replay)}]);
+  });
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), config);
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/replay/0/replay_data_j0.dat')), replay);
+  assert.strictEqual(await notice(page), '');
+  // In the game's own databases before anything is played.
+  await page.evaluate(() => Module.kovrinSaved());
+  for (const [file, bytes] of [['/save/config', config], ['/save/work.sav', GOOD], ['/replay/0/replay_data_j0.dat', replay]]) {
+    assert.deepStrictEqual(Buffer.from(await storedFile(page, file)), bytes, `${file} moved`);
+  }
+  await clickAndPlay(page, QUIT, undefined, false);
+  await waitForEnd(page);
+  const played = words(await storedFile(page, '/save/config'));
+  assert.strictEqual(played[BEST_VALUE_STAGE_1], 80, 'the record was lost');
+  assert.ok(playFrames(played) > playFrames(words(config)), 'the play time did not go on');
+
+  // Once: what the old database holds later is not read again, and the
+  // old database itself is as it was.
+  await storeRecords(page, NAMES.oldDb('/save'), [{key: '/save/config', value: record(Buffer.alloc(4096, 1))}]);
+  await page.reload();
+  await waitForStart(page);
+  assert.deepStrictEqual(words(await readFile(page, '/save/config')), played);
+  assert.deepStrictEqual(Buffer.from(await storedFile(page, '/save/work.sav', NAMES.oldDb('/save'))), GOOD);
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+test('another program\'s files under the names earlier pages used are neither read nor written', async () => {
+  const theirs = Buffer.from('OTHER APP SAVE');
+  const {context, page} = await visitWith((p) => storeRecords(p, NAMES.oldDb('/save'), [
+    {key: '/save/config', value: record(theirs)}]));
+  assert.strictEqual(await readFile(page, '/save/config'), null, 'the other program\'s file was read as the settings');
+  await clickAndPlay(page, QUIT, undefined, false);
+  await waitForEnd(page);
+  assert.deepStrictEqual(Buffer.from(await storedFile(page, '/save/config', NAMES.oldDb('/save'))), theirs);
+  assert.strictEqual((await storedFile(page, '/save/config')).length, 4096);
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
