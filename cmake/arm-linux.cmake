@@ -80,11 +80,20 @@ if(KOVRIN_ARM_MULTIARCH)
     "${KOVRIN_ARM_SYSROOT}/usr/lib/${KOVRIN_ARM_MULTIARCH}/pulseaudio")
 endif()
 # The libraries we link name others that the linker must find to check
-# them, without their folders going into the programs.
+# them, without their folders going into the programs. Flags are a command
+# line, split by the shell: a folder is quoted, for paths with spaces.
 set(_kovrin_arm_link "")
 foreach(dir IN LISTS _kovrin_arm_libdirs)
-  string(APPEND _kovrin_arm_link " -Wl,-rpath-link,${dir}")
+  string(REPLACE "'" "'\\''" dir "${dir}")
+  string(APPEND _kovrin_arm_link " '-Wl,-rpath-link,${dir}'")
 endforeach()
+# Nor do the sysroot's folders go in as a run path of the build tree's
+# programs (which CMake would give them, the libraries being linked by
+# their full paths in the sysroot): the programs are built as they are
+# installed, with no run path, so the bytes do not depend on where the
+# sysroot lies. Under qemu (-L SYSROOT) the loader finds the libraries in
+# the sysroot's standard folders all the same.
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 
 set(CMAKE_C_FLAGS_INIT "${KOVRIN_ARM_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${KOVRIN_ARM_FLAGS}")
