@@ -37,12 +37,13 @@ target_link_options(kovrin PRIVATE
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=1
   -sEXPORTED_RUNTIME_METHODS=callMain
-  "SHELL:--js-library ${WEB_SOURCE_DIR}/library_kovrin.js"
-  "SHELL:--pre-js ${WEB_SOURCE_DIR}/pre.js"
+  # (SHELL: splits at spaces; the paths are quoted, for folders with spaces.)
+  "SHELL:--js-library \"${WEB_SOURCE_DIR}/library_kovrin.js\""
+  "SHELL:--pre-js \"${WEB_SOURCE_DIR}/pre.js\""
   # The run tree's pictures and sounds; save/ and replay/ are the browser's
   # storage (pre.js).
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/image@/image"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sound@/sound")
+  "SHELL:--preload-file \"${CMAKE_SOURCE_DIR}/assets/image@/image\""
+  "SHELL:--preload-file \"${CMAKE_SOURCE_DIR}/assets/sound@/sound\"")
 set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS} ${WEB_RUN_TREE})
 # The data package's id from its contents, not at random: every build of the
 # same source makes the same page (cmake/web-package-id.cmake).
