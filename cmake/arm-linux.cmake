@@ -66,6 +66,20 @@ set(KOVRIN_ARM_PREFIX "${KOVRIN_ARM_PREFIX}" CACHE STRING "prefix of the ARM cro
 set(KOVRIN_ARM_FLAGS "${KOVRIN_ARM_FLAGS}" CACHE STRING "ARM architecture flags")
 set(KOVRIN_ARM_MULTIARCH "${KOVRIN_ARM_MULTIARCH}" CACHE STRING "library subfolder of the sysroot")
 
+# pkg-config cannot take a sysroot whose path has a space: it splits the
+# paths it puts the sysroot in front of. Such a sysroot is reached through
+# a link without one (named after the sysroot's path, made anew on every
+# configure), which the rest of the build uses in its place; the cached
+# setting keeps the real path.
+if(KOVRIN_ARM_SYSROOT MATCHES "[ \t]")
+  string(SHA256 _kovrin_arm_hash "${KOVRIN_ARM_SYSROOT}")
+  string(SUBSTRING "${_kovrin_arm_hash}" 0 16 _kovrin_arm_hash)
+  set(_kovrin_arm_link "/tmp/kovrin-sysroot-${_kovrin_arm_hash}")
+  file(REMOVE "${_kovrin_arm_link}")
+  file(CREATE_LINK "${KOVRIN_ARM_SYSROOT}" "${_kovrin_arm_link}" SYMBOLIC)
+  set(KOVRIN_ARM_SYSROOT "${_kovrin_arm_link}")
+endif()
+
 set(CMAKE_C_COMPILER ${KOVRIN_ARM_PREFIX}gcc)
 set(CMAKE_CXX_COMPILER ${KOVRIN_ARM_PREFIX}g++)
 
@@ -79,15 +93,27 @@ if(KOVRIN_ARM_MULTIARCH)
     # libpulse keeps its private library apart; SDL's audio pulls it in.
     "${KOVRIN_ARM_SYSROOT}/usr/lib/${KOVRIN_ARM_MULTIARCH}/pulseaudio")
 endif()
+# Flags are a command line, split by the shell: a path in one is quoted.
+string(REPLACE "'" "'\\''" _kovrin_arm_quoted "${KOVRIN_ARM_SYSROOT}")
 # The libraries we link name others that the linker must find to check
 # them, without their folders going into the programs.
 set(_kovrin_arm_link "")
 foreach(dir IN LISTS _kovrin_arm_libdirs)
-  string(APPEND _kovrin_arm_link " -Wl,-rpath-link,${dir}")
+  string(REPLACE "'" "'\\''" dir "${dir}")
+  string(APPEND _kovrin_arm_link " '-Wl,-rpath-link,${dir}'")
 endforeach()
+# Nor do the sysroot's folders go in as a run path of the build tree's
+# programs (which CMake would give them, the libraries being linked by
+# their full paths in the sysroot): the programs are built as they are
+# installed, with no run path, so the bytes do not depend on where the
+# sysroot lies. Under qemu (-L SYSROOT) the loader finds the libraries in
+# the sysroot's standard folders all the same.
+set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 
-set(CMAKE_C_FLAGS_INIT "${KOVRIN_ARM_FLAGS}")
-set(CMAKE_CXX_FLAGS_INIT "${KOVRIN_ARM_FLAGS}")
+# The sysroot's headers as they lie on the target, under /usr: its path
+# never reaches a program.
+set(CMAKE_C_FLAGS_INIT "${KOVRIN_ARM_FLAGS} '-ffile-prefix-map=${_kovrin_arm_quoted}='")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${KOVRIN_ARM_FLAGS}${_kovrin_arm_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${KOVRIN_ARM_FLAGS}${_kovrin_arm_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${KOVRIN_ARM_FLAGS}${_kovrin_arm_link}")

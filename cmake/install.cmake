@@ -82,6 +82,12 @@ endif()
 
 install(PROGRAMS ${KOVRIN_DIST_OUT}/kovrin DESTINATION ${KOVRIN_INSTALL_GAMESDIR})
 install(TARGETS kovrin kovrin-gp2x kovrin-window-scale RUNTIME DESTINATION ${KOVRIN_INSTALL_LIBDIR})
+# The programs are linked as they are installed: a run path the build tree
+# would get (to libraries outside the system's folders, such as a cross
+# build's sysroot) would name a folder of this machine, and removing it at
+# install time leaves its length in the file, so the package's bytes would
+# depend on where the build ran. Releases depend on the opposite.
+set_target_properties(kovrin kovrin-gp2x kovrin-window-scale PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 # Only what the game reads: save/ and replay/ belong to each player.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/image ${CMAKE_SOURCE_DIR}/assets/sound
   DESTINATION ${KOVRIN_INSTALL_DATADIR})

@@ -57,11 +57,12 @@ target_link_options(kovrin PRIVATE
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=1
   -sEXPORTED_RUNTIME_METHODS=callMain
-  "SHELL:--js-library ${WEB_SOURCE_DIR}/library_kovrin.js"
-  "SHELL:--pre-js ${WEB_SOURCE_DIR}/pre.js"
+  # (SHELL: splits at spaces; the paths are quoted, for folders with spaces.)
+  "SHELL:--js-library \"${WEB_SOURCE_DIR}/library_kovrin.js\""
+  "SHELL:--pre-js \"${WEB_SOURCE_DIR}/pre.js\""
   # The run tree's pictures and sounds come from kovrin.data (below);
   # save/ and replay/ are the browser's storage (pre.js).
-  "SHELL:--pre-js ${WEB_SOURCE_DIR}/package.js")
+  "SHELL:--pre-js \"${WEB_SOURCE_DIR}/package.js\"")
 set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS})
 # The data package: the run tree's pictures and sounds in name order, so
 # every build of the same source makes the same page, in pieces of about
