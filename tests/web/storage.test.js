@@ -266,7 +266,7 @@ for (const c of [
       }
     }, c.away);
     let stored = null;
-    for (let i = 0; i < 100 && !stored; i++) {
+    for (let i = 0; i < 500 && !stored; i++) {  // IndexedDB is off the page's clock: a slow machine gets 10 s
       await sleep(20);
       stored = await storedFile(page, '/save/work.sav');
     }
