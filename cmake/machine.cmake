@@ -28,3 +28,17 @@ endif()
 file(GLOB KOVRIN_MACHINE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/${KOVRIN_MACHINE}/*.cpp)
 list(APPEND KOVRIN_MACHINE_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/sys_joystick.cpp)
+
+# src/platform/window_scaling.cpp goes with every program on an SDL 1.2 that
+# shows the screen at the size asked (the classic one: Windows, the portable
+# Linux download): the calls that open, colour and present the screen are
+# wrapped at link time, and the program shows its screen enlarged itself.
+# SCOPE: PRIVATE for the program itself, INTERFACE for a library whose every
+# program is to be wrapped.
+function(kovrin_window_scaling target scope)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/window_scaling.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/dist)
+  foreach(call SDL_SetVideoMode SDL_Flip SDL_SetPalette SDL_SetColors)
+    target_link_options(${target} ${scope} "-Wl,--wrap=${call}")
+  endforeach()
+endfunction()

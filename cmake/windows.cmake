@@ -22,14 +22,12 @@ target_include_directories(kovrin_game PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kovrin_game PUBLIC PkgConfig::SDL)
 
 # The machine's seam. The calls that open, colour and present the screen
-# are wrapped for the enlarged window (src/platform/windows/window_scaling.cpp),
-# in every program that links the seam.
+# are wrapped for the enlarged window (kovrin_window_scaling of
+# cmake/machine.cmake), in every program that links the seam.
 add_library(kovrin_sys STATIC ${KOVRIN_MACHINE_SOURCES})
-target_include_directories(kovrin_sys PUBLIC ${CMAKE_SOURCE_DIR}/src PRIVATE ${CMAKE_SOURCE_DIR}/dist)
+target_include_directories(kovrin_sys PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kovrin_sys PUBLIC PkgConfig::SDL)
-foreach(call SDL_SetVideoMode SDL_Flip SDL_SetPalette SDL_SetColors)
-  target_link_options(kovrin_sys INTERFACE "-Wl,--wrap=${call}")
-endforeach()
+kovrin_window_scaling(kovrin_sys INTERFACE)
 
 # SDL's entry (libSDLmain's WinMain, after libmingw32) calls the game's
 # SDL_main; -mwindows: no console window.

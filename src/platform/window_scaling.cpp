@@ -2,9 +2,10 @@
 // factor, with sharp pixels, as the Linux launcher has the SDL layer show
 // it there.
 //
-// SDL 1.2 on Windows shows a screen at the size it was asked for. The
-// program's calls that open, colour and present the screen are therefore
-// wrapped at link time (-Wl,--wrap, see cmake/windows.cmake): the game gets
+// The classic SDL 1.2 (on Windows, and in the portable Linux download) shows
+// a screen at the size it was asked for. The program's calls that open,
+// colour and present the screen are therefore wrapped at link time
+// (-Wl,--wrap, kovrin_window_scaling of cmake/machine.cmake): the game gets
 // a screen of the size it asked for, kept in memory, and each presented
 // frame goes to the real screen with every pixel repeated factor times
 // across and down. In a window the factor is the largest whole one that
