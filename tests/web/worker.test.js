@@ -53,13 +53,14 @@ function makeBuild(mark, {change = () => {}, late = []} = {}) {
 
 // The stand-in host: the game under `folder`, passed on to web/serve.js of
 // `host.build`'s folder (or, file by file, of `host.from[file]`'s);
-// `pages` (path -> [type, text]) served by the host itself.
+// `pages` (path -> [type, text]) served by the host itself, the files
+// named in `host.unstored` with no-store.
 // `redirect`: /FOLDER/index.html answered with a 308 to /FOLDER/;
 // `noStore`: the page sent with Cache-Control: no-store; `folderOnly`:
 // the page is at /FOLDER/ alone (index.html is not found).
 async function standIn(folder, {redirect = false, noStore = false, folderOnly = false, pages = {}} = {}) {
   const upstream = new Map();  // a build's folder -> its serve.js
-  const host = {build: null, from: {}, down: false, folder};
+  const host = {build: null, from: {}, unstored: new Set(), down: false, folder};
   const server = http.createServer(async (req, res) => {
     if (host.down) {
       req.socket.destroy();
@@ -89,7 +90,7 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
     const ask = http.request({port: upstream.get(dir).address().port, host: '127.0.0.1', path: `/${name}`,
                               headers: req.headers}, (answer) => {
       const headers = {...answer.headers};
-      if (noStore && (name === '' || name === 'index.html')) headers['cache-control'] = 'no-store';
+      if ((noStore && (name === '' || name === 'index.html')) || host.unstored.has(name)) headers['cache-control'] = 'no-store';
       res.writeHead(answer.statusCode, headers);
       answer.pipe(res);
     });
@@ -259,6 +260,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       return {status: r.status, bytes: Array.from(new Uint8Array(await r.arrayBuffer()))};
     }, file);
     const host = await standIn('/');
+    host.unstored.add(one);  // kept by the worker alone
     try {
       host.build = a;
       let page = await visitGame(name, tab, host.base);
@@ -272,20 +274,27 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       assert.deepStrictEqual(Buffer.from((await fetchFrom(page, one)).bytes), bytes[0]);
       await page.close();
 
-      // The next build, whose server no longer has the first late file:
-      // its worker has it from the build before, before the page asks.
+      // The next build, uploaded all but its worker: a page of the build
+      // kept fetches the second late file (the network's, the browser's
+      // HTTP cache keeps it). Then the worker, its server no longer having
+      // either late file: it has the first from the build before, the
+      // second from the HTTP cache, before the page asks.
       host.down = false;
       host.build = b;
-      fs.rmSync(path.join(b.dir, one));
+      host.from['sw.js'] = a;
       page = await visitGame(name, tab, host.base);
+      assert.deepStrictEqual(Buffer.from((await fetchFrom(page, two)).bytes), bytes[1]);
+      delete host.from['sw.js'];
+      fs.rmSync(path.join(b.dir, one));
+      fs.rmSync(path.join(b.dir, two));
       assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build was not kept');
       await page.close();
       page = await visitGame(name, tab, host.base);
       assert.strictEqual(await mark(page), 'second');
       const state = await kept(page);
       assert.deepStrictEqual(Object.keys(state.caches), [b.cache('/')]);
-      assert.deepStrictEqual(await cachedSums(page, b.cache('/'), [one, two]), {[one]: sha256(bytes[0]), [two]: null});
-      assert.deepStrictEqual(Buffer.from((await fetchFrom(page, two)).bytes), bytes[1]);
+      assert.deepStrictEqual(await cachedSums(page, b.cache('/'), [one, two]),
+                             {[one]: sha256(bytes[0]), [two]: sha256(bytes[1])});
       host.down = true;
       for (const [file, content] of [[one, bytes[0]], [two, bytes[1]]]) {
         assert.deepStrictEqual(Buffer.from((await fetchFrom(page, file)).bytes), content, `${file} offline`);
