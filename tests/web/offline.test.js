@@ -119,7 +119,7 @@ test('a new build replaces the kept files whole; the visit after the one that fo
     // The visit that finds the new build keeps running the one it started
     // with; the new one is kept meanwhile, and runs from the next visit on.
     page = await openGame(context, base);
-    assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build was not kept');
+    assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build is not kept, waiting for the next visit');
     assert.strictEqual(await page.evaluate(() => window.kovrinBuildMark), undefined, 'the visit changed builds');
     await page.close();
     page = await prepare(await context.newPage());

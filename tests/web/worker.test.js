@@ -173,7 +173,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
         host.build = b;
         page = await visitGame(name, tab, host.base);
         assert.strictEqual(await mark(page), 'first');
-        assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build was not kept');
+        assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build is not kept, waiting for the next visit');
         await page.close();
         for (const down of [false, true]) {
           host.down = down;
@@ -224,7 +224,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       delete host.from['kovrin-2.data'];
       page = await visitGame(name, tab, host.base);
       assert.strictEqual(await mark(page), 'first');
-      assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload was not kept');
+      assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload is not kept, waiting for the next visit');
       await page.close();
       page = await visitGame(name, tab, host.base);
       assert.strictEqual(await mark(page), 'second');
@@ -287,7 +287,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       delete host.from['sw.js'];
       fs.rmSync(path.join(b.dir, one));
       fs.rmSync(path.join(b.dir, two));
-      assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build was not kept');
+      assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build is not kept, waiting for the next visit');
       await page.close();
       page = await visitGame(name, tab, host.base);
       assert.strictEqual(await mark(page), 'second');
