@@ -132,6 +132,9 @@ for (const c of [
       await page.click('#nosave');
       await waitForStart(page);
       assert.strictEqual(await readFile(page, '/save/config'), null);
+      // Nothing of this visit is kept: another tab may have the game.
+      assert.deepStrictEqual(await page.evaluate(async () => (await navigator.locks.query()).held), [],
+                             'the game is still held');
       await clickAndPlay(page, [{polls: 49, down: 'Escape'}], undefined, false);
       await waitForEnd(page);
       const mine = await readFile(page, '/save/config');

@@ -90,6 +90,9 @@ Module['preRun'].push(function () {
     storage.state = 'off';
     storage.declined = true;
     start('off');
+    // Nothing of this tab is kept: another may have the game meanwhile.
+    if (storage.release) storage.release();
+    storage.release = null;
   };
 
   // Why a stored record cannot be a file of the folder it was found in, or
