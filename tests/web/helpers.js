@@ -400,3 +400,104 @@ module.exports = {
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
   play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn, sleep,
 };
+
+// --- The records' and the worker's tests (storage, tabs, records, offline,
+// worker): what they share.
+
+// Every put into IndexedDB fails while `window.__failPuts` is above 0 (as a
+// passing quota error would), counting down; `window.__failedPuts` counts
+// the puts that failed. Put into a page before its own scripts.
+function failingPuts(times) {
+  window.__failPuts = times;
+  window.__failedPuts = 0;
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    if (window.__failPuts > 0) {
+      window.__failPuts--;
+      window.__failedPuts++;
+      throw new DOMException('the quota is used up', 'QuotaExceededError');
+    }
+    return put.apply(this, args);
+  };
+}
+
+// The page's note that it asked the browser to keep its records, in the
+// page's folder `folder`.
+NAMES.askedToKeep = (folder = '/') => `${home(folder)}asked-to-keep`;
+
+// A new tab of the browser (`anchor`: a tab of the same profile, of any
+// address) at url, on the test's clock, its errors in page.errors, for
+// either driver of DRIVERS.
+async function visit(browserName, anchor, url) {
+  let tab;
+  if (browserName === 'chromium') {
+    tab = await prepare(await anchor.context().newPage());
+  } else {
+    tab = await anchor.browser().newPage();
+    tab.errors = [];
+    tab.on('pageerror', (e) => tab.errors.push(e.message));
+    await tab.evaluateOnNewDocument(fs.readFileSync(path.join(__dirname, 'virtual-clock.js'), 'utf8'));
+  }
+  await tab.goto(url);
+  return tab;
+}
+
+// Polls `check(page)` (which may throw while the page loads) every 50 ms
+// of real time until it returns something true; returns that.
+async function until(page, check, what, tries = 400) {
+  let last;
+  for (let i = 0; i < tries; i++) {
+    try {
+      const value = await check(page);
+      if (value) return value;
+      last = value;
+    } catch (e) {
+      last = e.message;
+    }
+    await sleep(50);
+  }
+  throw new Error(`${what}: ${JSON.stringify(last)}`);
+}
+
+// The page's worker, once no install is under way: whether one is active,
+// controls the page, waits to take over; the kovrin caches and the files
+// in each. `update` has the browser look for a new worker first.
+const workerState = (page, update = false) => page.evaluate(async (look) => {
+  const reg = await navigator.serviceWorker.getRegistration();
+  if (reg && look) await reg.update().catch(() => {});
+  const installing = reg && reg.installing;
+  if (installing) {
+    await new Promise((resolve) => {
+      const done = () => installing.state === 'installed' || installing.state === 'activated' ||
+                         installing.state === 'redundant';
+      if (done()) resolve();
+      installing.addEventListener('statechange', () => { if (done()) resolve(); });
+    });
+  }
+  const held = {};
+  for (const name of (await caches.keys()).filter((k) => k.startsWith('kovrin'))) {
+    held[name] = (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname);
+  }
+  return {
+    active: !!(reg && reg.active), controlled: !!navigator.serviceWorker.controller,
+    waiting: !!(reg && reg.waiting), caches: held,
+  };
+}, update);
+
+// The SHA-256 of each of `files` in the cache `name`, null where missing.
+const cachedSums = (page, name, files) => page.evaluate(async ([cacheName, names]) => {
+  const cache = await caches.open(cacheName);
+  const sums = {};
+  for (const file of names) {
+    const response = await cache.match(file);
+    const digest = response ? await crypto.subtle.digest('SHA-256', await response.arrayBuffer()) : null;
+    sums[file] = digest && Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+  return sums;
+}, [name, files]);
+
+module.exports.failingPuts = failingPuts;
+module.exports.visit = visit;
+module.exports.until = until;
+module.exports.workerState = workerState;
+module.exports.cachedSums = cachedSums;

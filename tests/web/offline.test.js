@@ -1,7 +1,8 @@
 // offline.test.js - the page kept for offline play by its service worker
 // (web/sw.js.in, made per build by cmake/web-offline.cmake): after one visit
 // it loads and plays with the network off; a new build replaces the kept
-// files as a whole, and the next visit runs the new build's files only.
+// files as a whole, and the visit after the one that found it runs the new
+// build's files only (worker.test.js: hosts as players meet them).
 // Chromium finds the page installable (its manifest and icons).
 'use strict';
 const test = require('node:test');
@@ -15,7 +16,7 @@ const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {
   NAMES, workerOf, offlineReady, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart,
-  assertSameFrame, clickAndPlay, waitForEnd,
+  assertSameFrame, clickAndPlay, waitForEnd, workerState,
 } = require('./helpers.js');
 
 const SOURCE = path.join(__dirname, '..', '..');
@@ -94,7 +95,7 @@ test('after one visit the page loads and plays offline', async () => {
   await context.close();
 });
 
-test('a new build replaces the kept files whole; the next visit runs it alone', async () => {
+test('a new build replaces the kept files whole; the visit after the one that found it runs it alone', async () => {
   // A copy of the build, served apart.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-offline-'));
   const {files} = worker(PAGE_DIR);
@@ -115,6 +116,12 @@ test('a new build replaces the kept files whole; the next visit runs it alone', 
     const fresh = worker(dir);
     assert.notStrictEqual(fresh.cache, old.cache);
 
+    // The visit that finds the new build keeps running the one it started
+    // with; the new one is kept meanwhile, and runs from the next visit on.
+    page = await openGame(context, base);
+    assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build is not kept, waiting for the next visit');
+    assert.strictEqual(await page.evaluate(() => window.kovrinBuildMark), undefined, 'the visit changed builds');
+    await page.close();
     page = await prepare(await context.newPage());
     await page.goto(base);
     await page.waitForFunction(() => window.kovrinBuildMark === 'second', null, {polling: 50, timeout: 20000});

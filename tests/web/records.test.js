@@ -1,6 +1,7 @@
 // records.test.js - what the page reads back of the records kept in the
 // browser (pre.js): a damaged record is left out and named, and the rest
-// come in and the game starts; the records pages of earlier versions kept
+// come in and the game starts (and the record is named once); those whose
+// names run through the game's own files likewise; the records pages of earlier versions kept
 // under names any program of the origin may use are moved into the game's
 // own, once, and another program's files under those names are neither
 // read nor written.
@@ -9,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const {
   NAMES, BEST_VALUE_STAGE_1, words, playFrames, expectedFile, startBrowser, openGame, prepare, waitForStart,
-  clickAndPlay, waitForEnd, readFile, storedFile, storeRecords, notice,
+  clickAndPlay, waitForEnd, readFile, storedFile, storeRecords, notice, sleep,
 } = require('./helpers.js');
 
 let env;
@@ -32,6 +33,9 @@ async function visitWith(fill) {
   return {context, page};
 }
 
+// Each record put into the game's own database of `db` (/save unless
+// said), beside a good file of that folder; `folder`: a folder the game
+// needs that the record would have taken.
 const GOOD = Buffer.alloc(4096, 7);
 for (const c of [
   {name: 'a time that is a number', key: '/save/config', value: '({timestamp: 5, mode: 0o100666, contents: new Uint8Array(4096)})'},
@@ -44,19 +48,38 @@ for (const c of [
   {name: 'a name of the other folder', key: '/replay/0/x.dat', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
   {name: 'a name that climbs out', key: '/save/../etc/x', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
   {name: 'a name that is a number', key: 42, value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
+  {name: 'a time that is no date', key: '/save/config', value: '({timestamp: new Date(NaN), mode: 0o100666, contents: new Uint8Array(4096)})'},
+  {name: 'a "." in its name', key: '/save/./config', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(4096)})'},
+  // Names through the game's own files: a file where it needs a folder, a
+  // folder (or anything inside one) where it needs a file.
+  {name: 'a file where the replay\'s folder goes', key: '/replay/0', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})',
+   db: '/replay', folder: '/replay/0'},
+  {name: 'a name inside the settings file', key: '/save/config/x', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})'},
+  {name: 'a folder in the settings file\'s place', key: '/save/config', value: '({timestamp: new Date(), mode: 0o40777})'},
+  {name: 'a name inside the replay', key: '/replay/0/replay_data_j0.dat/x', value: '({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(8)})',
+   db: '/replay'},
 ]) {
-  test(`a stored record with ${c.name} is left out and named; the rest come in`, async () => {
-    const {context, page} = await visitWith((p) => storeRecords(p, NAMES.db('/save', '/'), [
-      {key: '/save/work.sav', value: record(GOOD)}, {key: c.key, value: c.value}]));
-    assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/work.sav')), GOOD);
+  test(`a stored record with ${c.name} is left out and named once; the rest come in`, async () => {
+    const folder = c.db || '/save';
+    const {context, page} = await visitWith((p) => storeRecords(p, NAMES.db(folder, '/'), [
+      {key: `${folder === '/save' ? '/save/work.sav' : '/replay/0/replay_data_j0.dat'}`, value: record(GOOD)},
+      {key: c.key, value: c.value}]));
+    assert.deepStrictEqual(Buffer.from(await readFile(page, folder === '/save' ? '/save/work.sav' : '/replay/0/replay_data_j0.dat')), GOOD);
     assert.ok((await notice(page)).includes(`left out: ${c.key}.`), `the notice: "${await notice(page)}"`);
-    if (typeof c.key === 'string') {
+    if (c.folder) {
+      assert.ok(await page.evaluate((f) => FS.isDir(FS.stat(f).mode), c.folder), `${c.folder} is not a folder`);
+    } else if (typeof c.key === 'string') {
       assert.strictEqual(await page.evaluate((k) => FS.analyzePath(k).exists, c.key.replace('/save/..', '')), false);
     }
     // The game plays and its own save takes the damaged record's place.
     await clickAndPlay(page, QUIT, undefined, false);
     await waitForEnd(page);
     assert.deepStrictEqual(await storedFile(page, '/save/config'), await readFile(page, '/save/config'));
+    // Named once: the next visit reads the game's own files alone.
+    await page.reload();
+    await waitForStart(page);
+    assert.strictEqual(await notice(page), '', 'the record is named again');
+    assert.deepStrictEqual(await readFile(page, '/save/config'), await storedFile(page, '/save/config'));
     assert.deepStrictEqual(page.errors, []);
     await context.close();
   });
@@ -73,10 +96,14 @@ test('records kept by earlier pages are moved into the game\'s own, once, and pl
   assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/config')), config);
   assert.deepStrictEqual(Buffer.from(await readFile(page, '/replay/0/replay_data_j0.dat')), replay);
   assert.strictEqual(await notice(page), '');
-  // In the game's own databases before anything is played.
-  await page.evaluate(() => Module.kovrinSaved());
+  // In the game's own databases before anything is played, unasked.
   for (const [file, bytes] of [['/save/config', config], ['/save/work.sav', GOOD], ['/replay/0/replay_data_j0.dat', replay]]) {
-    assert.deepStrictEqual(Buffer.from(await storedFile(page, file)), bytes, `${file} moved`);
+    let stored = null;
+    for (let i = 0; i < 500 && !stored; i++) {  // IndexedDB is off the page's clock: a slow machine gets 10 s
+      stored = await storedFile(page, file);
+      if (!stored) await sleep(20);
+    }
+    assert.deepStrictEqual(Buffer.from(stored || []), bytes, `${file} moved`);
   }
   await clickAndPlay(page, QUIT, undefined, false);
   await waitForEnd(page);
@@ -104,6 +131,25 @@ test('another program\'s files under the names earlier pages used are neither re
   await waitForEnd(page);
   assert.deepStrictEqual(Buffer.from(await storedFile(page, '/save/config', NAMES.oldDb('/save'))), theirs);
   assert.strictEqual((await storedFile(page, '/save/config')).length, 4096);
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+test('the page opened as index.html keeps the records under its folder\'s names, and makes no database of the old names', async () => {
+  const context = await env.browser.newContext();
+  let page = await openGame(context, `${env.base}index.html`);
+  const names = await page.evaluate(async () => (await indexedDB.databases()).map((d) => d.name).sort());
+  assert.deepStrictEqual(names, [NAMES.db('/replay', '/'), NAMES.db('/save', '/')].sort());
+  const held = await page.evaluate(async () => (await navigator.locks.query()).held.map((l) => l.name));
+  assert.deepStrictEqual(held, [NAMES.lock('/')]);
+  await clickAndPlay(page, QUIT, undefined, false);
+  await waitForEnd(page);
+  const config = await readFile(page, '/save/config');
+  assert.deepStrictEqual(await storedFile(page, '/save/config', NAMES.db('/save', '/')), config);
+  // The folder's own address reads the same records.
+  await page.goto(env.base);
+  page = await waitForStart(page);
+  assert.deepStrictEqual(await readFile(page, '/save/config'), config);
   assert.deepStrictEqual(page.errors, []);
   await context.close();
 });

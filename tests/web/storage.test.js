@@ -12,7 +12,7 @@ const assert = require('node:assert');
 const path = require('node:path');
 const {
   words, playFrames, startBrowser, prepare, openGame, message, waitForMessage, waitForStart, runTo, advance,
-  clickAndPlay, waitForEnd, readFile, storedFile, sleep,
+  clickAndPlay, waitForEnd, readFile, storedFile, sleep, failingPuts, NAMES,
 } = require('./helpers.js');
 
 let env;
@@ -132,6 +132,9 @@ for (const c of [
       await page.click('#nosave');
       await waitForStart(page);
       assert.strictEqual(await readFile(page, '/save/config'), null);
+      // Nothing of this visit is kept: another tab may have the game.
+      assert.deepStrictEqual(await page.evaluate(async () => (await navigator.locks.query()).held), [],
+                             'the game is still held');
       await clickAndPlay(page, [{polls: 49, down: 'Escape'}], undefined, false);
       await waitForEnd(page);
       const mine = await readFile(page, '/save/config');
@@ -147,20 +150,14 @@ for (const c of [
   });
 }
 
-// Every put into IndexedDB fails while `window.__failPuts` is above 0 (as a
-// passing quota error would), counting down; `window.__failedPuts` counts
-// the puts that failed.
-function failingPuts(times) {
-  window.__failPuts = times;
-  window.__failedPuts = 0;
-  const put = IDBObjectStore.prototype.put;
-  IDBObjectStore.prototype.put = function (...args) {
-    if (window.__failPuts > 0) {
-      window.__failPuts--;
-      window.__failedPuts++;
-      throw new DOMException('the quota is used up', 'QuotaExceededError');
-    }
-    return put.apply(this, args);
+// The page's asking the browser to keep its storage, counted in
+// window.__askedToKeep.
+function countAsking() {
+  window.__askedToKeep = 0;
+  if (!navigator.storage) return;
+  navigator.storage.persist = () => {
+    window.__askedToKeep++;
+    return Promise.resolve(false);
   };
 }
 
@@ -207,6 +204,7 @@ for (const c of [
     const context = await env.browser.newContext();
     const page = await prepare(await context.newPage());
     await page.addInitScript(failingPuts, c.fails);
+    await page.addInitScript(countAsking);
     await page.goto(env.base);
     await waitForStart(page);
     await page.evaluate(watchCopies);
@@ -221,6 +219,9 @@ for (const c of [
     }
     if (c.kept) assert.strictEqual(await notice(page), '');
     else assert.match(await notice(page), FAILING);
+    // The browser asked to keep the records once they are kept, and not
+    // before (nor for a play it could not keep).
+    assert.strictEqual(await page.evaluate(() => window.__askedToKeep), c.kept ? 1 : 0);
 
     const copies = await page.evaluate(() => window.__copies);
     assert.ok(copies.length >= 3, `${copies.length} copies for the resume files and the settings`);
@@ -312,3 +313,52 @@ test('a save completed just before the tab closes is kept', async () => {
   assert.deepStrictEqual(await readFile(again, '/save/work.sav'), stored);
   await context.close();
 });
+
+test('the browser is asked to keep the records once, after the first play it kept', async () => {
+  const context = await env.browser.newContext();
+  await context.addInitScript(countAsking);
+  const page = await openGame(context, env.base);
+  assert.strictEqual(await page.evaluate(() => window.__askedToKeep), 0, 'asked before anything was kept');
+  for (const asked of [1, 0]) {
+    await clickAndPlay(page, SHORT(100), undefined, false);
+    await waitForEnd(page);
+    assert.strictEqual(await page.evaluate(() => window.__askedToKeep), asked);
+    await page.reload();
+    await waitForStart(page);
+  }
+  assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), NAMES.askedToKeep('/')), '1');
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+// A later version of the page that lays its databases out anew opens them
+// at a higher version: a tab of this one left open, its game ended or
+// running, does not hold it up.
+for (const c of [
+  {name: 'whose game has ended', ended: true},
+  {name: 'whose game runs', ended: false},
+]) {
+  test(`a later version of the page opens its databases beside a tab ${c.name}`, async () => {
+    const context = await env.browser.newContext();
+    const page = await openGame(context, env.base);
+    await clickAndPlay(page, c.ended ? SHORT(100) : SHORT(100).slice(0, 4), undefined, false);
+    if (c.ended) await waitForEnd(page);
+    else await runTo(page, 80, false);
+    const later = await context.newPage();  // on the real clock
+    await later.goto(`${env.base}manifest.webmanifest`);
+    const answers = await later.evaluate((names) => Promise.all(names.map((name) => new Promise((resolve) => {
+      const events = [];
+      const open = indexedDB.open(name, 22);
+      open.onblocked = () => events.push('blocked');
+      open.onerror = () => resolve([...events, 'error']);
+      open.onsuccess = () => {
+        open.result.close();
+        resolve([...events, 'opened']);
+      };
+      setTimeout(() => resolve([...events, 'no answer']), 5000);
+    }))), [NAMES.db('/save', '/'), NAMES.db('/replay', '/')]);
+    assert.deepStrictEqual(answers, [['opened'], ['opened']]);
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  });
+}

@@ -1,13 +1,16 @@
 // tabs.test.js - one game per browser (pre.js, the Web Locks API): a second
 // tab of the page does not start while the first runs a game and says why;
 // it starts once the first has closed, from the records the first kept, so
-// a best value set in the first survives the second.
+// a best value set in the first survives the second. A tab that has let go
+// writes nothing more, however its storage fails and recovers; a game that
+// stopped lets go; a tab kept waiting is offered to play without saves.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  BEST_VALUE_STAGE_1, readScript, words, startBrowser, prepare, openGame, waitForMessage, waitForStart,
-  advance, clickAndPlay, waitForEnd, readFile, storedFile,
+  BEST_VALUE_STAGE_1, readScript, words, playFrames, expectedFile, startBrowser, prepare, openGame, waitForMessage,
+  waitForStart, advance, runTo, play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, failingPuts,
+  sleep, NAMES,
 } = require('./helpers.js');
 
 let env;
@@ -48,5 +51,111 @@ test('a tab whose game has ended lets the next one start', async () => {
   await waitForEnd(first);
   await waitForStart(second);
   assert.ok(await readFile(second, '/save/config'), 'the second tab did not read what the first kept');
+  await context.close();
+});
+
+// A short play: skip the logo, start a new game (which writes the resume
+// files), quit in frame 100 (which writes save/config).
+const SHORT = [
+  {polls: 29, down: 'z'}, {polls: 31, up: 'z'}, {polls: 59, down: 'z'}, {polls: 61, up: 'z'},
+  {polls: 99, down: 'Escape'},
+];
+const waiting = (tab) => waitForMessage(tab, (m) => /open in another tab/.test(m), 'said another tab has the game');
+
+test('a tab that has let go writes nothing more, as its storage fails and recovers', async () => {
+  const context = await env.browser.newContext();
+  const first = await prepare(await context.newPage());
+  await first.addInitScript(failingPuts, 0);
+  await first.goto(env.base);
+  await waitForStart(first);
+  const second = await prepare(await context.newPage());
+  await second.goto(env.base);
+  await waiting(second);
+
+  // The first tab's storage fails from just before its quit: its settings
+  // are not kept, and it lets go.
+  await clickAndPlay(first, SHORT.slice(0, 4), undefined, false);
+  await runTo(first, 90, false);
+  await first.evaluate(() => { window.__failPuts = 1e9; });
+  await play(first, SHORT.slice(4), keyboardInput(first), false);
+  await waitForEnd(first);
+
+  // The second plays a whole game to a new record, kept.
+  await waitForStart(second);
+  await clickAndPlay(second, readScript('browser'));
+  await waitForEnd(second);
+  const config = expectedFile('browser', 'config');
+  assert.deepStrictEqual(Buffer.from(await storedFile(second, '/save/config')), config);
+
+  // The first tab's storage recovers; the tab is hidden, then closed.
+  await first.evaluate(() => {
+    window.__failPuts = 0;
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+    document.dispatchEvent(new Event('visibilitychange'));
+    window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: false}));
+  });
+  await sleep(500);  // IndexedDB is off the page's clock
+  await first.close({runBeforeUnload: true});
+  await sleep(200);
+  const kept = words(await storedFile(second, '/save/config'));
+  assert.strictEqual(kept[BEST_VALUE_STAGE_1], 80, 'the record of the tab that played last was lost');
+  assert.strictEqual(playFrames(kept), playFrames(words(config)));
+  assert.deepStrictEqual(second.errors, []);
+  await context.close();
+});
+
+test('a game that stopped lets the waiting tab start', async () => {
+  const context = await env.browser.newContext();
+  const first = await openGame(context, env.base);
+  const second = await prepare(await context.newPage());
+  await second.goto(env.base);
+  await waiting(second);
+  await clickAndPlay(first, [{polls: 20}]);
+  await first.evaluate(() => {
+    try {
+      abort('a fault planted by the test');
+    } catch (stopped) {
+      // abort throws, as it stops the game
+    }
+  });
+  await waitForMessage(first, (m) => /^The game stopped: .*planted/.test(m), 'said the game stopped');
+  await waitForStart(second);
+  await context.close();
+});
+
+test('a tab kept waiting is offered to play without saves, and lets go of the game it gets later', async () => {
+  const context = await env.browser.newContext();
+  const first = await openGame(context, env.base);
+  await clickAndPlay(first, SHORT.slice(0, 4), undefined, false);
+  await runTo(first, 80, false);  // a game under way: its resume files are kept
+  const kept = await storedFile(first, '/save/work.sav');
+  assert.ok(kept, 'the first tab kept nothing');
+
+  const second = await prepare(await context.newPage());
+  await second.goto(env.base);
+  await waiting(second);
+  let offered = false;
+  for (let i = 0; i < 200 && !offered; i++) {
+    offered = await second.isVisible('#nosave');
+    if (!offered) await advance(second, 50);
+  }
+  assert.ok(offered, 'no way to play without saves was offered');
+  await second.click('#nosave');
+  await waitForStart(second);
+  assert.strictEqual(await readFile(second, '/save/work.sav'), null, 'the other tab\'s records were read');
+  await clickAndPlay(second, SHORT, undefined, false);
+  await waitForEnd(second);
+  assert.deepStrictEqual(await storedFile(second, '/save/work.sav'), kept, 'a play without saves was kept');
+
+  // The first tab closes: the second, playing without saves, does not take
+  // the game from a third.
+  await first.close();
+  const third = await openGame(context, env.base);
+  const locks = await third.evaluate(async () => {
+    const {held, pending} = await navigator.locks.query();
+    return {held: held.map((l) => l.name), pending: pending.length};
+  });
+  assert.deepStrictEqual(locks, {held: [NAMES.lock('/')], pending: 0});
+  assert.deepStrictEqual([...second.errors, ...third.errors], []);
   await context.close();
 });

@@ -23,10 +23,12 @@
 // The page is told what happens through Module.kovrinNews(what, detail):
 //   'other-tab'  another tab of this browser runs the game; this one waits
 //   'reading'    the records are being read
-//   'slow'       ... and the browser has not answered for a while (the
-//                page offers Module.kovrinPlayWithoutSaves())
+//   'slow'       ... and the browser has not answered, or the other tab
+//                has not let go, for a while (the page offers
+//                Module.kovrinPlayWithoutSaves())
 //   'read'       the records are in (or the player chose to go without)
-//   'damaged'    records that could not be read were left out (detail:
+//   'damaged'    records that could not be read, or whose names run
+//                through one of the game's files, were left out (detail:
 //                their names); the rest are in
 //   'refused'    the browser keeps nothing; the game plays on regardless
 //   'failing'    a save could not be copied twice running
@@ -53,14 +55,20 @@ Module['preRun'].push(function () {
   var MAX_BYTES = 144000;
   var OLD_FILES = {'/save/config': 4096, '/save/work.sav': 4096, '/save/item_wk.sav': 4096,
                    '/replay/0/replay_data_j0.dat': 144000};
+  var GAME_FILES = Object.keys(OLD_FILES);
 
   var news = function (what, detail) {
     if (Module['kovrinNews']) Module['kovrinNews'](what, detail);
   };
 
   // state: 'reading', then 'on' (copies are made), 'off' (nothing is kept),
-  // or 'failing' (copies are tried, the last two failed).
-  var storage = {state: 'reading', db: {}, kept: {}, busy: 0, failures: 0, waiting: [], release: null};
+  // or 'failing' (copies are tried, the last two failed); 'left' once the
+  // tab has let go of the game (it writes nothing more). `dropped`: the
+  // keys of the records left out, by folder, deleted from the game's own
+  // database with the folder's next copy (made at once), so that each is
+  // named once.
+  var storage = {state: 'reading', db: {}, kept: {}, busy: 0, failures: 0, waiting: [], release: null,
+                 dropped: {}};
   Module['kovrinStorage'] = storage;
 
   FOLDERS.forEach(function (folder) { FS.mkdir(folder); });
@@ -82,6 +90,9 @@ Module['preRun'].push(function () {
     storage.state = 'off';
     storage.declined = true;
     start('off');
+    // Nothing of this tab is kept: another may have the game meanwhile.
+    if (storage.release) storage.release();
+    storage.release = null;
   };
 
   // Why a stored record cannot be a file of the folder it was found in, or
@@ -97,6 +108,16 @@ Module['preRun'].push(function () {
     if (typeof value.mode !== 'number' || !(FS.isFile(value.mode) || FS.isDir(value.mode))) return 'a wrong mode';
     if (Object.prototype.toString.call(value.timestamp) !== '[object Date]' || !isFinite(value.timestamp.getTime())) {
       return 'a wrong time';
+    }
+    // A file where the game needs a folder (a file "/replay/0"), or
+    // anything inside or in place of one of its files ("/save/config/x",
+    // a folder "/save/config"): the game could never keep that file again.
+    for (var j = 0; j < GAME_FILES.length; j++) {
+      var game = GAME_FILES[j];
+      if (key.indexOf(game + '/') === 0 || (key === game && FS.isDir(value.mode)) ||
+          (game.indexOf(key + '/') === 0 && !FS.isDir(value.mode))) {
+        return 'a name through one of the game\'s files';
+      }
     }
     if (FS.isDir(value.mode)) return '';
     if (!(value.contents instanceof Uint8Array)) return 'no contents';
@@ -127,6 +148,8 @@ Module['preRun'].push(function () {
           why = 'unwritable';
         }
       }
+      // (An earlier page's database is only ever read.)
+      if (why && !e.moved) (storage.dropped[e.folder] = storage.dropped[e.folder] || []).push(e.key);
       if (why) {
         var name = String(e.key).slice(0, 80);
         console.warn('kovrin: a stored record left out (' + why + '):', name);
@@ -226,6 +249,12 @@ Module['preRun'].push(function () {
           return;
         }
         storage.db[folder] = db;
+        // A later version of the page that needs the database laid out
+        // anew is not held up by this tab: its copies stop (and fail).
+        db.onversionchange = function () {
+          db.close();
+          if (storage.db[folder] === db) storage.db[folder] = null;
+        };
         if (own.length > 0) {
           entries.push.apply(entries, own);
           doneAll(null);
@@ -251,16 +280,25 @@ Module['preRun'].push(function () {
       }
       start(error ? 'off' : 'on');
       if (skipped.length > 0) news('damaged', skipped);
-      // Records moved from an earlier page's database go into the game's own.
-      if (entries.some(function (e) { return e.moved; })) copyToBrowser();
+      // Records moved from an earlier page's database go into the game's
+      // own, and the records left out go.
+      if (skipped.length > 0 || entries.some(function (e) { return e.moved; })) copyToBrowser();
     });
   }
 
   // One game per browser: the lock is held from before the records are read
-  // until the game has ended and its saves are kept (kovrinLeave), or the
-  // tab closes. A second tab waits for it, and so reads what the first kept.
+  // until the game has ended and its saves are kept, or have failed
+  // (kovrinLeave), or the tab closes. A second tab waits for it, and so
+  // reads what the first kept. A tab that has let go writes nothing more
+  // (state 'left'): its later copies (on pagehide, when hidden) would put
+  // its older files over what the next tab kept.
+  //
+  // A holder that never lets go (a frozen tab in the background) would keep
+  // the waiting tab waiting for ever: after a while the page offers to play
+  // without saves, and the lock, should it come after that, is let go at once.
   if (navigator.locks && navigator.locks.request) {
     var hold = function () {
+      if (started) return null;
       return new Promise(function (resolve) {
         storage.release = resolve;
         openStorage();
@@ -269,7 +307,11 @@ Module['preRun'].push(function () {
     navigator.locks.request(LOCK, {ifAvailable: true}, function (lock) {
       if (lock) return hold();
       news('other-tab');
-      navigator.locks.request(LOCK, hold);
+      var slowTab = setTimeout(function () { if (!started) news('slow'); }, SLOW_MS);
+      navigator.locks.request(LOCK, function () {
+        clearTimeout(slowTab);
+        return hold();
+      });
       return null;
     }).catch(function (error) {
       console.warn('kovrin: no lock on the game', error);
@@ -278,9 +320,22 @@ Module['preRun'].push(function () {
   } else {
     openStorage();
   }
-  Module['kovrinLeave'] = function () {
+  function leave() {
+    if (storage.state !== 'off') storage.state = 'left';
+    FOLDERS.forEach(function (folder) {
+      if (storage.db[folder]) storage.db[folder].close();
+      storage.db[folder] = null;
+    });
     if (storage.release) storage.release();
     storage.release = null;
+  }
+  Module['kovrinLeave'] = leave;
+  // A game that stopped (a file that did not load, a fault) saves nothing
+  // more, and lets the next tab play.
+  var pageAbort = Module['onAbort'];
+  Module['onAbort'] = function (what) {
+    leave();
+    if (pageAbort) pageAbort(what);
   };
 
   // --- Keeping the saves.
@@ -327,6 +382,20 @@ Module['preRun'].push(function () {
     }
   }
 
+  // After the first play whose records were kept, the browser is asked once
+  // to keep them as long as the player does (not to evict them when space
+  // runs short); the asking is noted, so it is asked once.
+  var ASKED = HOME + 'asked-to-keep';
+  function askToKeep() {
+    try {
+      if (!navigator.storage || !navigator.storage.persist || localStorage.getItem(ASKED)) return;
+      localStorage.setItem(ASKED, '1');
+    } catch (error) {
+      return;  // no storage of that kind here: nothing to ask for either
+    }
+    navigator.storage.persist().catch(function () {});
+  }
+
   function kept() {
     storage.failures = 0;
     if (storage.state === 'failing') {
@@ -342,7 +411,12 @@ Module['preRun'].push(function () {
     FOLDERS.forEach(function (folder) {
       var db = storage.db[folder];
       var files = changedFiles(folder);
-      if (!db || files.length === 0) return;
+      var dropped = storage.dropped[folder] || [];
+      if (files.length === 0 && dropped.length === 0) return;
+      if (!db) {
+        failed('the database was closed for a later version of the page');
+        return;
+      }
       var tx;
       storage.busy++;
       var finish = function (error) {
@@ -351,7 +425,9 @@ Module['preRun'].push(function () {
           failed(error);
         } else {
           files.forEach(function (f) { storage.kept[f.path] = f.bytes; });
+          if (storage.dropped[folder] === dropped) delete storage.dropped[folder];
           kept();
+          if (files.some(function (f) { return f.path === '/save/config'; })) askToKeep();
         }
         settle();
       };
@@ -361,6 +437,8 @@ Module['preRun'].push(function () {
         tx.onabort = function () { finish(tx.error || 'the copy was aborted'); };
         var store = tx.objectStore(STORE);
         var now = new Date();
+        // The records left out go first: a file of the same name put after.
+        dropped.forEach(function (key) { store.delete(key); });
         files.forEach(function (f) {
           store.put({timestamp: now, mode: f.mode, contents: f.bytes}, f.path);
         });

@@ -1,0 +1,337 @@
+// worker.test.js - the offline worker (web/sw.js.in) on hosts as players
+// meet them, in Chromium and Firefox: a host that sends /index.html on to
+// its folder (with and without no-store), one that serves the page only as
+// its folder; an upload seen half done, then whole; the late files, kept
+// only as this build's, and taken over by the next build without the
+// network; the game at a site's top beside another program and the zip's
+// licences, which the worker leaves to the network.
+//
+// Each test has a stand-in host of its own (an origin of its own, so a
+// fresh site to the browser) in front of web/serve.js, serving the build
+// it is given, file by file, and down (every connection refused) when the
+// test says so.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const {serve} = require('../../web/serve.js');
+const {
+  PAGE_DIR, DRIVERS, NAMES, workerOf, readScript, assertSameFrame, play, keyboardInput, waitForStart, waitForEnd,
+  visit, until, workerState, cachedSums,
+} = require('./helpers.js');
+
+const SOURCE = path.join(__dirname, '..', '..');
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+const START = readScript('browser').filter((s) => s.polls <= 60);
+
+let root;
+test.before(() => { root = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin worker-')); });
+test.after(() => { if (root) fs.rmSync(root, {recursive: true, force: true}); });
+
+// A build of the page in a folder of its own: a copy of the one built, its
+// kovrin.js marked with `mark` (window.kovrinBuildMark) and its index.html
+// too (builds differ in their page as in the rest), `change(dir)` done
+// to it, and its worker made as the build makes it, with `late` files.
+let builds = 0;
+function makeBuild(mark, {change = () => {}, late = []} = {}) {
+  const dir = path.join(root, `build ${++builds}`);
+  fs.mkdirSync(dir);
+  const {files} = workerOf(PAGE_DIR);
+  for (const file of files) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
+  fs.appendFileSync(path.join(dir, 'kovrin.js'), `\nwindow.kovrinBuildMark = ${JSON.stringify(mark)};\n`);
+  fs.appendFileSync(path.join(dir, 'index.html'), `<!-- build ${mark} -->\n`);
+  change(dir);
+  execFileSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'sw.js.in')}`,
+    `-DFILES=${files.join(',')}`, `-DLATE=${late.join(',')}`, '-P', path.join(SOURCE, 'cmake', 'web-offline.cmake')]);
+  return {dir, files, cache: (folder) => NAMES.cache(workerOf(dir).build, folder)};
+}
+
+// The stand-in host: the game under `folder`, passed on to web/serve.js of
+// `host.build`'s folder (or, file by file, of `host.from[file]`'s);
+// `pages` (path -> [type, text]) served by the host itself, the files
+// named in `host.unstored` with no-store.
+// `redirect`: /FOLDER/index.html answered with a 308 to /FOLDER/;
+// `noStore`: the page sent with Cache-Control: no-store; `folderOnly`:
+// the page is at /FOLDER/ alone (index.html is not found).
+async function standIn(folder, {redirect = false, noStore = false, folderOnly = false, pages = {}} = {}) {
+  const upstream = new Map();  // a build's folder -> its serve.js
+  const host = {build: null, from: {}, unstored: new Set(), down: false, folder};
+  const server = http.createServer(async (req, res) => {
+    if (host.down) {
+      req.socket.destroy();
+      return;
+    }
+    const url = new URL(req.url, 'http://host');
+    if (pages[url.pathname]) {
+      const [type, text] = pages[url.pathname];
+      res.writeHead(200, {'Content-Type': type}).end(text);
+      return;
+    }
+    if (!url.pathname.startsWith(folder)) {
+      res.writeHead(404).end();
+      return;
+    }
+    const name = url.pathname.slice(folder.length);
+    if (name === 'index.html' && redirect) {
+      res.writeHead(308, {Location: folder}).end();
+      return;
+    }
+    if (name === 'index.html' && folderOnly) {
+      res.writeHead(404).end();
+      return;
+    }
+    const dir = (host.from[name] || host.build).dir;
+    if (!upstream.has(dir)) upstream.set(dir, await serve(dir));
+    const ask = http.request({port: upstream.get(dir).address().port, host: '127.0.0.1', path: `/${name}`,
+                              headers: req.headers}, (answer) => {
+      const headers = {...answer.headers};
+      if ((noStore && (name === '' || name === 'index.html')) || host.unstored.has(name)) headers['cache-control'] = 'no-store';
+      res.writeHead(answer.statusCode, headers);
+      answer.pipe(res);
+    });
+    ask.on('error', () => res.destroy());
+    ask.end();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  host.base = `http://127.0.0.1:${server.address().port}${folder}`;
+  host.close = () => {
+    server.close();
+    for (const s of upstream.values()) s.close();
+  };
+  return host;
+}
+
+const mark = (page) => page.evaluate(() => window.kovrinBuildMark);
+
+// A visit: a tab opened at the page, which starts; its build's mark.
+async function visitGame(name, anchor, url) {
+  const page = await visit(name, anchor, url);
+  await waitForStart(page);
+  return page;
+}
+
+// Plays the logo and the title (the desktop program's frames) and quits.
+async function playsTheStart(name, page) {
+  await page.click('#overlay');
+  const shots = await play(page, [...START, {polls: 79, down: 'Escape'}], keyboardInput(page));
+  assertSameFrame(shots.logo, 'logo');
+  assertSameFrame(shots.title, 'title');
+  await waitForEnd(page);
+}
+
+// Visits until the worker is active and controls the page (it then holds
+// the whole build); returns the state.
+const kept = (page) => until(page, async (p) => {
+  const s = await workerState(p);
+  return s.active && s.controlled && s;
+}, 'the page was never kept for offline play');
+
+for (const [name, driver] of Object.entries(DRIVERS)) {
+  // One browser for all of a driver's tests: each test's host is a site of
+  // its own.
+  let browser;
+  let anchor;
+  const launched = async () => {
+    if (!browser) {
+      browser = await driver.launch();
+      anchor = await driver.open(browser, 'about:blank');
+    }
+    return anchor;
+  };
+  test.after(async () => { if (browser) await browser.close(); });
+
+  for (const c of [
+    {host: 'that sends /index.html on to its folder', folder: '/', options: {redirect: true}},
+    {host: 'that sends /index.html on to its folder, the page with no-store', folder: '/',
+     options: {redirect: true, noStore: true}},
+    {host: 'that serves the page only as its folder', folder: '/games/kovrin/', options: {folderOnly: true}},
+  ]) {
+    test(`${name}: on a host ${c.host}, the page opens on every visit, online and off, over an update`, async () => {
+      const tab = await launched();
+      const a = makeBuild('first');
+      const b = makeBuild('second');
+      const host = await standIn(c.folder, c.options);
+      try {
+        host.build = a;
+        let page = await visitGame(name, tab, host.base);
+        await kept(page);
+        await page.close();
+        for (const down of [false, true]) {
+          host.down = down;
+          page = await visitGame(name, tab, host.base);
+          assert.strictEqual(await mark(page), 'first');
+          await page.close();
+        }
+
+        // The update: the visit that finds it runs the build it started with.
+        host.down = false;
+        host.build = b;
+        page = await visitGame(name, tab, host.base);
+        assert.strictEqual(await mark(page), 'first');
+        assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build is not kept, waiting for the next visit');
+        await page.close();
+        for (const down of [false, true]) {
+          host.down = down;
+          page = await visitGame(name, tab, host.base);
+          assert.strictEqual(await mark(page), 'second');
+          if (down) await playsTheStart(name, page);
+          assert.deepStrictEqual(page.errors, []);
+          await page.close();
+        }
+      } finally {
+        host.close();
+      }
+    });
+  }
+
+  test(`${name}: an upload seen half done is not kept; the whole one is, and only its files`, async () => {
+    const tab = await launched();
+    const a = makeBuild('first');
+    // The next build's kovrin-2.data differs (a byte of a tune the start
+    // does not play).
+    const b = makeBuild('second', {change: (dir) => {
+      const file = path.join(dir, 'kovrin-2.data');
+      const bytes = fs.readFileSync(file);
+      bytes[100000] ^= 0xff;
+      fs.writeFileSync(file, bytes);
+    }});
+    const host = await standIn('/');
+    try {
+      host.build = a;
+      let page = await visitGame(name, tab, host.base);
+      await kept(page);
+      await page.close();
+
+      // Half uploaded: the new worker, page and first piece, the earlier
+      // build's second piece. Visit after visit plays the build kept.
+      host.build = b;
+      host.from['kovrin-2.data'] = a;
+      for (let i = 0; i < 2; i++) {
+        page = await visitGame(name, tab, host.base);
+        assert.strictEqual(await mark(page), 'first');
+        const state = await workerState(page, true);
+        assert.strictEqual(state.waiting, false, 'a build with a file of another was kept');
+        assert.deepStrictEqual(Object.keys(state.caches), [a.cache('/')], 'the kept build is gone, or a half one kept');
+        await page.close();
+      }
+
+      // The whole upload: kept, then run on the next visit, every file its own.
+      delete host.from['kovrin-2.data'];
+      page = await visitGame(name, tab, host.base);
+      assert.strictEqual(await mark(page), 'first');
+      assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload is not kept, waiting for the next visit');
+      await page.close();
+      page = await visitGame(name, tab, host.base);
+      assert.strictEqual(await mark(page), 'second');
+      const state = await kept(page);
+      assert.deepStrictEqual(Object.keys(state.caches), [b.cache('/')]);
+      const sums = await cachedSums(page, b.cache('/'), b.files);
+      for (const file of b.files) assert.strictEqual(sums[file], sha256(fs.readFileSync(path.join(b.dir, file))), file);
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      host.close();
+    }
+  });
+
+  test(`${name}: late files are kept only as the build's, and the next build takes them over offline`, async () => {
+    const tab = await launched();
+    // Late files named as the loader names them; the server's copy of the
+    // third is not the build's.
+    const bytes = [1, 2, 3].map((i) => crypto.randomBytes(3000 + i));
+    const lateName = (b) => `kovrin-s-${sha256(b).slice(0, 16)}.data`;
+    const [one, two, bad] = bytes.map(lateName);
+    const a = makeBuild('first', {late: [one, bad], change: (dir) => {
+      fs.writeFileSync(path.join(dir, one), bytes[0]);
+      fs.writeFileSync(path.join(dir, bad), bytes[2]);
+    }});
+    fs.writeFileSync(path.join(a.dir, bad), Buffer.from('a copy of another build'));
+    const b = makeBuild('second', {late: [one, two], change: (dir) => {
+      fs.writeFileSync(path.join(dir, one), bytes[0]);
+      fs.writeFileSync(path.join(dir, two), bytes[1]);
+    }});
+    const fetchFrom = (page, file) => page.evaluate(async (f) => {
+      const r = await fetch(f);
+      return {status: r.status, bytes: Array.from(new Uint8Array(await r.arrayBuffer()))};
+    }, file);
+    const host = await standIn('/');
+    host.unstored.add(one);  // kept by the worker alone
+    try {
+      host.build = a;
+      let page = await visitGame(name, tab, host.base);
+      await kept(page);
+      assert.deepStrictEqual(await cachedSums(page, a.cache('/'), [one, bad]), {[one]: null, [bad]: null},
+                             'a late file was fetched before the page asked for it');
+      assert.deepStrictEqual(Buffer.from((await fetchFrom(page, one)).bytes), bytes[0]);
+      assert.strictEqual((await fetchFrom(page, bad)).status, 404, 'a late file of another build was answered');
+      assert.deepStrictEqual(await cachedSums(page, a.cache('/'), [one, bad]), {[one]: sha256(bytes[0]), [bad]: null});
+      host.down = true;
+      assert.deepStrictEqual(Buffer.from((await fetchFrom(page, one)).bytes), bytes[0]);
+      await page.close();
+
+      // The next build, uploaded all but its worker: a page of the build
+      // kept fetches the second late file (the network's, the browser's
+      // HTTP cache keeps it). Then the worker, its server no longer having
+      // either late file: it has the first from the build before, the
+      // second from the HTTP cache, before the page asks.
+      host.down = false;
+      host.build = b;
+      host.from['sw.js'] = a;
+      page = await visitGame(name, tab, host.base);
+      assert.deepStrictEqual(Buffer.from((await fetchFrom(page, two)).bytes), bytes[1]);
+      delete host.from['sw.js'];
+      fs.rmSync(path.join(b.dir, one));
+      fs.rmSync(path.join(b.dir, two));
+      assert.strictEqual((await workerState(page, true)).waiting, true, 'the new build is not kept, waiting for the next visit');
+      await page.close();
+      page = await visitGame(name, tab, host.base);
+      assert.strictEqual(await mark(page), 'second');
+      const state = await kept(page);
+      assert.deepStrictEqual(Object.keys(state.caches), [b.cache('/')]);
+      assert.deepStrictEqual(await cachedSums(page, b.cache('/'), [one, two]),
+                             {[one]: sha256(bytes[0]), [two]: sha256(bytes[1])});
+      host.down = true;
+      for (const [file, content] of [[one, bytes[0]], [two, bytes[1]]]) {
+        assert.deepStrictEqual(Buffer.from((await fetchFrom(page, file)).bytes), content, `${file} offline`);
+      }
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      host.close();
+    }
+  });
+
+  test(`${name}: the game at a site's top leaves another program and the zip's licences to the network`, async () => {
+    const tab = await launched();
+    const licence = 'libogg: Copyright ... (a stand-in for the licence)\n';
+    const host = await standIn('/', {pages: {
+      '/other/': ['text/html; charset=utf-8', '<!doctype html><title>another program</title><p id="other">theirs'],
+      '/licences/libogg.txt': ['text/plain; charset=utf-8', licence],
+    }});
+    try {
+      host.build = makeBuild('first');
+      const page = await visitGame(name, tab, host.base);
+      await kept(page);
+      for (const [address, read] of [
+        ['other/', () => document.title],
+        ['licences/libogg.txt', () => document.body.textContent],
+      ]) {
+        await page.goto(host.base + address);
+        assert.strictEqual(await until(page, (p) => p.evaluate(read), `${address} never showed`),
+                           address === 'other/' ? 'another program' : licence, address);
+      }
+      // And the page's own address still opens the game.
+      await page.goto(host.base);
+      await waitForStart(page);
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      host.close();
+    }
+  });
+}
