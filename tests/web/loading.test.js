@@ -62,7 +62,9 @@ test('on a slow network the bar shows the percentage and what is left', async ()
     const expected = total * (100 - b.value) / 100;
     assert.ok(Math.abs(left - expected) <= total / 100 + (m[3] === 'MB' ? 5e4 : 1e3),
               `${b.text}: ${left} bytes left where about ${Math.round(expected)} are`);
-    assert.ok(b.message.includes(b.text), `the message "${b.message}" does not say it`);
+    // (While the records are read, the message says so, over the bar.)
+    assert.ok(b.message.includes(b.text) || b.message === 'Reading your records…',
+              `the message "${b.message}" does not say it`);
   }
   assert.strictEqual((await bar(page)).shown, false, 'the bar stays once loaded');
   assert.deepStrictEqual(page.errors, []);
