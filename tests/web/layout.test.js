@@ -35,7 +35,7 @@ const GROUPS = [
   {ratio: 3, touch: true, sizes: [[390, 844], [844, 390], [360, 640], [640, 360], [320, 240]]},
   {ratio: 4, touch: true, sizes: [[240, 320], [320, 240], [412, 915], [915, 412]]},
   {ratio: 1, touch: false, sizes: [...WINDOWS, [1000, 700], [1013, 700], [1025, 700], [1026, 700], [1280, 800],
-                                   [1280, 1000], [320, 240], [480, 360]]},
+                                   [1280, 1000], [320, 240], [480, 360], [700, 1000], [500, 700]]},
   {ratio: 2, touch: false, sizes: [[1000, 700], [1440, 900], [640, 480]]},
   {ratio: 1.5, touch: false, sizes: [[1024, 700], [1366, 768], [1280, 720]]},
 ];
@@ -63,6 +63,12 @@ for (const g of GROUPS) {
       seen.push(l);
     }
     checkGrowth(seen, g.ratio);
+    // The table tries every layout.
+    const layouts = [...new Set(seen.map((l) => l.layout))].sort();
+    if (g.ratio === 1) {
+      assert.deepStrictEqual(layouts, g.touch ? ['beside', 'over', 'under']
+                                              : ['legend-beside', 'legend-folded', 'legend-under']);
+    }
     assert.deepStrictEqual(page.errors, []);
     await context.close();
   });
