@@ -75,29 +75,31 @@ for (const g of GROUPS) {
 }
 
 // A portal's frame of each size, in a page larger than it: the frame's own
-// size decides.
-test('desktop in portals\' frames: the frame\'s size decides', async () => {
-  const context = await env.browser.newContext({viewport: {width: 1920, height: 1080}});
-  const page = await prepare(await context.newPage());
-  // The portal: another site (localhost) than the game's (127.0.0.1).
-  await page.goto(env.base.replace('127.0.0.1', 'localhost') + 'manifest.webmanifest');
-  await page.setContent(`<body style="margin:0"><iframe src="${env.base}" style="border:0; width:800px; height:600px"></iframe>`);
-  const frame = page.frames().find((f) => f.url().startsWith(env.base));
-  await waitForStart(frame);
-  const seen = [];
-  for (const [width, height] of [[800, 600], [640, 480], [960, 600], [1000, 760], [1024, 768], [1280, 720]]) {
-    await page.evaluate(([w, h]) => Object.assign(document.querySelector('iframe').style, {width: `${w}px`, height: `${h}px`}),
-                        [width, height]);
-    await frame.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
-    await settle(frame);
-    const l = await look(frame);
-    check(l, 1, false);
-    seen.push(l);
-  }
-  checkGrowth(seen, 1);
-  assert.deepStrictEqual(page.errors, []);
-  await context.close();
-});
+// size decides, with touch and without.
+for (const touch of [false, true]) {
+  test(`${touch ? 'touch' : 'desktop'} in portals' frames: the frame's size decides`, async () => {
+    const context = await env.browser.newContext({viewport: {width: 1920, height: 1080}, isMobile: touch, hasTouch: touch});
+    const page = await prepare(await context.newPage());
+    // The portal: another site (localhost) than the game's (127.0.0.1).
+    await page.goto(env.base.replace('127.0.0.1', 'localhost') + 'manifest.webmanifest');
+    await page.setContent(`<body style="margin:0"><iframe src="${env.base}" style="border:0; width:800px; height:600px"></iframe>`);
+    const frame = page.frames().find((f) => f.url().startsWith(env.base));
+    await waitForStart(frame);
+    const seen = [];
+    for (const [width, height] of [[800, 600], [640, 480], [960, 600], [1000, 760], [1024, 768], [1280, 720], [480, 320]]) {
+      await page.evaluate(([w, h]) => Object.assign(document.querySelector('iframe').style, {width: `${w}px`, height: `${h}px`}),
+                          [width, height]);
+      await frame.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+      await settle(frame);
+      const l = await look(frame);
+      check(l, 1, touch);
+      seen.push(l);
+    }
+    checkGrowth(seen, 1);
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  });
+}
 
 // Folded, the legend opens over the picture from the Keys button and folds
 // again; the picture stays as it was.
