@@ -63,6 +63,8 @@ for (const size of [
     await judge(page, 'loading, the progress bar');
     await page.evaluate(() => Module.kovrinNews('slow'));
     await judge(page, 'loading, the offer to play without saves');
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'nosave',
+                       'the offer to play without saves is not where the keys are');
     release();
     await waitForStart(page);
     await judge(page, 'ready to start');
