@@ -4,6 +4,7 @@
 // program's frames and keeps its files; the picture fills the screen by a
 // whole number of device pixels with the on-screen controls beside or
 // under it; the cross and B do what the arrow keys and X do (dpad.script).
+// A laptop with a touch screen shows what the input in use needs.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -253,6 +254,60 @@ test('a tap holds its key through two of the game\'s samples, also in the pause 
     assert.strictEqual(sampled.filter(Boolean).length, 2, `${c.name}: Z held in the samples ${JSON.stringify(sampled)}`);
     assert.ok(sampled.lastIndexOf(true) - sampled.indexOf(true) === 1, `${c.name}: not two samples running`);
   }
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+// A laptop with a touch screen: its main pointer is the touchpad or a
+// mouse, touch is there too. The page shows the keys' legend and the
+// desktop's prompt until a touch comes, the on-screen controls from then
+// on; a mouse click on one of them presses its key; the mouse elsewhere
+// brings the legend back, the next touch the controls.
+test('a touch laptop: mouse, then touch, then mouse, then touch', async () => {
+  const context = await env.browser.newContext({viewport: {width: 1366, height: 768}, hasTouch: true});
+  await context.addInitScript(() => {
+    const media = window.matchMedia.bind(window);
+    const laptop = {'(pointer: coarse)': false, '(pointer: fine)': true, '(any-pointer: fine)': true, '(hover: hover)': true};
+    window.matchMedia = (query) => (query in laptop ? {...media(query), media: query, matches: laptop[query]} : media(query));
+  });
+  const page = await openGame(context, env.base);
+  const shown = () => page.evaluate(() => ({
+    pad: getComputedStyle(document.getElementById('dpad')).display !== 'none',
+    legend: getComputedStyle(document.getElementById('controls')).display !== 'none',
+    layout: document.documentElement.dataset.layout,
+  }));
+  const X = 120;  // the emulation's code of the X key
+  const held = (code) => page.evaluate((c) => Module.HEAP8[SDL.keyboardState + c] !== 0, code);
+  const centre = async (selector) => {
+    const b = await page.locator(selector).boundingBox();
+    return [b.x + b.width / 2, b.y + b.height / 2];
+  };
+  const frames = (n) => polls(page).then((done) => runTo(page, done + n));
+
+  assert.strictEqual(await page.textContent('#message'), 'Click to play');
+  assert.deepStrictEqual(await shown(), {pad: false, legend: true, layout: 'legend-beside'});
+  await page.mouse.click(...await centre('#answer'));
+  await runTo(page, 5, false);
+  assert.deepStrictEqual(await shown(), {pad: false, legend: true, layout: 'legend-beside'});
+
+  // A touch on the page's edge (not a control): the on-screen controls.
+  await page.touchscreen.tap(3, 3);
+  assert.deepStrictEqual(await shown(), {pad: true, legend: false, layout: 'beside'});
+  // The mouse on B presses X for as long as it is held.
+  await page.mouse.move(...await centre('[data-key="b"]'));
+  await page.mouse.down();
+  await frames(3);
+  assert.ok(await held(X), 'a click on B does not press X');
+  assert.ok((await shown()).pad, 'a click on B hid the on-screen controls');
+  await page.mouse.up();
+  await frames(3);
+  assert.ok(!(await held(X)), 'X is still held after the mouse let go of B');
+
+  // The mouse elsewhere: the legend again; a touch: the controls again.
+  await page.mouse.click(3, 3);
+  assert.deepStrictEqual(await shown(), {pad: false, legend: true, layout: 'legend-beside'});
+  await page.touchscreen.tap(3, 3);
+  assert.deepStrictEqual(await shown(), {pad: true, legend: false, layout: 'beside'});
   assert.deepStrictEqual(page.errors, []);
   await context.close();
 });

@@ -1,0 +1,112 @@
+// loading.test.js - the page while it loads, in Chromium: on a slow network
+// a progress bar (role="progressbar", its value the percentage) says how
+// far the download is and what is left in kB or MB; a load that fails
+// (a data piece cut short) says what failed and keeps saying it, whatever
+// the page reports after, and offers to try again, which loads the page
+// anew.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {serve} = require('../../web/serve.js');
+const {PAGE_DIR, startBrowser, prepare, message, advance, sleep, waitForMessage, waitForStart} = require('./helpers.js');
+const {startByKey} = require('./keys.js');
+
+let env;
+test.before(async () => { env = await startBrowser(); });
+test.after(async () => { if (env) await env.stop(); });
+
+const bar = (page) => page.evaluate(() => {
+  const p = document.getElementById('progress');
+  return {shown: !p.hidden && p.getClientRects().length > 0, role: p.getAttribute('role'),
+          value: Number(p.getAttribute('aria-valuenow')), text: p.getAttribute('aria-valuetext'),
+          message: document.getElementById('message').textContent};
+});
+
+test('on a slow network the bar shows the percentage and what is left', async () => {
+  const total = fs.readdirSync(PAGE_DIR).filter((f) => /^kovrin(-\d+)?\.data$/.test(f))
+    .reduce((sum, f) => sum + fs.statSync(path.join(PAGE_DIR, f)).size, 0);
+  const context = await env.browser.newContext({viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true,
+                                                deviceScaleFactor: 3});
+  const page = await prepare(await context.newPage());
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  // About a second and a half for the pages' pieces (no compression asked).
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 20, downloadThroughput: total / 1.5, uploadThroughput: 1e6,
+  });
+  await page.setExtraHTTPHeaders({'Accept-Encoding': 'identity'});
+  await page.goto(env.base, {waitUntil: 'commit'});
+  const seen = [];
+  for (let i = 0; i < 400; i++) {
+    const m = await message(page).catch(() => '');
+    if (m === 'Tap to play') break;
+    const b = await bar(page).catch(() => null);
+    if (b && b.shown) seen.push(b);
+    // The page is told how far the download is every 50 ms of its clock.
+    await advance(page, 60).catch(() => {});
+    await sleep(25);
+  }
+  await waitForStart(page);
+  const values = [...new Set(seen.map((b) => b.value))];
+  assert.ok(values.filter((v) => v > 0 && v < 100).length >= 3, `the bar hardly moved: ${JSON.stringify(values)}`);
+  for (let i = 1; i < seen.length; i++) assert.ok(seen[i].value >= seen[i - 1].value, 'the bar went back');
+  for (const b of seen) {
+    assert.strictEqual(b.role, 'progressbar');
+    const m = b.text.match(/^(\d+)%, ([\d.]+) (kB|MB) left$/);
+    assert.ok(m, `the bar says "${b.text}"`);
+    assert.strictEqual(Number(m[1]), b.value);
+    const left = Number(m[2]) * (m[3] === 'MB' ? 1e6 : 1e3);
+    const expected = total * (100 - b.value) / 100;
+    assert.ok(Math.abs(left - expected) <= total / 100 + (m[3] === 'MB' ? 5e4 : 1e3),
+              `${b.text}: ${left} bytes left where about ${Math.round(expected)} are`);
+    // (While the records are read, the message says so, over the bar.)
+    assert.ok(b.message.includes(b.text) || b.message === 'Reading your records…',
+              `the message "${b.message}" does not say it`);
+  }
+  assert.strictEqual((await bar(page)).shown, false, 'the bar stays once loaded');
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
+test('a load that fails says what failed, keeps saying it, and tries again', async () => {
+  // The page with its second piece cut short, as a half-finished upload
+  // leaves it.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-cut-'));
+  for (const name of fs.readdirSync(PAGE_DIR)) {
+    if (fs.statSync(path.join(PAGE_DIR, name)).isFile()) fs.copyFileSync(path.join(PAGE_DIR, name), path.join(dir, name));
+  }
+  const piece = path.join(dir, 'kovrin-2.data');
+  const whole = fs.readFileSync(piece);
+  fs.writeFileSync(piece, whole.subarray(0, whole.length >> 1));
+  const server = await serve(dir);
+  try {
+    const context = await env.browser.newContext({viewport: {width: 1280, height: 800}});
+    const page = await prepare(await context.newPage());
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    const stopped = (m) => m.startsWith('The game stopped') && m.includes('kovrin-2.data is cut short');
+    await waitForMessage(page, stopped, 'said what failed');
+    // The records are read and the runtime winds down meanwhile: the
+    // message stays.
+    for (let i = 0; i < 20; i++) {
+      await advance(page, 250);
+      await sleep(25);
+    }
+    const said = await message(page);
+    assert.ok(stopped(said), `the stop is no longer said: "${said}"`);
+    assert.match(said, /Try again$/);
+    assert.match(await page.evaluate(() => document.getElementById('live').textContent), /cut short/);
+
+    // The upload completed, the player tries again (by keyboard).
+    fs.writeFileSync(piece, whole);
+    await startByKey(page, 'Enter');
+    await waitForStart(page);
+    assert.deepStrictEqual(page.errors, []);
+    await context.close();
+  } finally {
+    server.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+});
