@@ -120,7 +120,7 @@ endfunction()
 macro(run_with_pad)
   # The loader splits LD_PRELOAD at spaces and colons: a pad library whose
   # path has one is preloaded from a copy in a temporary folder whose path
-  # has none, one for each run's folder.
+  # has none, one for each run's folder, removed after the run.
   set(_pad_preload "${PAD}")
   if(PAD MATCHES "[ :]")
     string(SHA256 _pad_hash "${OUT}\n${PAD}")
@@ -142,6 +142,10 @@ macro(run_with_pad)
     WORKING_DIRECTORY "${OUT}/tree"
     RESULT_VARIABLE status
     TIMEOUT 120)
+  if(NOT _pad_preload STREQUAL PAD)
+    get_filename_component(_pad_dir "${_pad_preload}" DIRECTORY)
+    file(REMOVE_RECURSE "${_pad_dir}")
+  endif()
   set(failures "")
   check("exit status ${status}, not 0" status STREQUAL "0")
   set(trace "")
