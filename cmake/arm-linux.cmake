@@ -93,14 +93,18 @@ if(KOVRIN_ARM_MULTIARCH)
     # libpulse keeps its private library apart; SDL's audio pulls it in.
     "${KOVRIN_ARM_SYSROOT}/usr/lib/${KOVRIN_ARM_MULTIARCH}/pulseaudio")
 endif()
-# Flags are a command line, split by the shell: a path in one is quoted.
+# Flags are a command line, split by the shell: a path in one is quoted,
+# the path alone. (CMake's cache takes a value that starts and ends with a
+# quote for one quoted whole and drops both quotes when it reads it back,
+# so a flag quoted whole at either end would come back from the second
+# configure with its quotes unpaired.)
 string(REPLACE "'" "'\\''" _kovrin_arm_quoted "${KOVRIN_ARM_SYSROOT}")
 # The libraries we link name others that the linker must find to check
 # them, without their folders going into the programs.
 set(_kovrin_arm_link "")
 foreach(dir IN LISTS _kovrin_arm_libdirs)
   string(REPLACE "'" "'\\''" dir "${dir}")
-  string(APPEND _kovrin_arm_link " '-Wl,-rpath-link,${dir}'")
+  string(APPEND _kovrin_arm_link " -Wl,-rpath-link,'${dir}'")
 endforeach()
 # Nor do the sysroot's folders go in as a run path of the build tree's
 # programs (which CMake would give them, the libraries being linked by
@@ -112,7 +116,7 @@ set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 
 # The sysroot's headers as they lie on the target, under /usr: its path
 # never reaches a program.
-set(CMAKE_C_FLAGS_INIT "${KOVRIN_ARM_FLAGS} '-ffile-prefix-map=${_kovrin_arm_quoted}='")
+set(CMAKE_C_FLAGS_INIT "${KOVRIN_ARM_FLAGS} -ffile-prefix-map='${_kovrin_arm_quoted}'=")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${KOVRIN_ARM_FLAGS}${_kovrin_arm_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${KOVRIN_ARM_FLAGS}${_kovrin_arm_link}")

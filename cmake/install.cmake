@@ -4,7 +4,8 @@
 #   <prefix>/games/kovrin                       the launcher players start
 #   <prefix>/lib/games/kovrin/                  kovrin, kovrin-gp2x, kovrin-window-scale
 #   <prefix>/share/games/kovrin/{image,sound}/  the read-only run tree
-#   <prefix>/share/applications/kovrin.desktop
+#   <prefix>/share/applications/ID.desktop     ID: KOVRIN_APP_ID, org.example.kovrin
+#   <prefix>/share/metainfo/ID.metainfo.xml     what software centres list (AppStream)
 #   <prefix>/share/icons/hicolor/NxN/apps/kovrin.png
 #   <prefix>/share/man/man6/kovrin.6.gz
 #   <prefix>/share/doc/kovrin/{copyright,changelog.gz}
@@ -28,6 +29,10 @@ set(KOVRIN_INSTALL_GAMESDIR "games" CACHE STRING "Where the kovrin launcher goes
 set(KOVRIN_INSTALL_LIBDIR "lib/games/kovrin" CACHE STRING "Where the game's programs go")
 set(KOVRIN_INSTALL_DATADIR "${CMAKE_INSTALL_DATAROOTDIR}/games/kovrin" CACHE STRING
   "Where the game's pictures and sounds go")
+# The desktop's name of the game, reversed from the project's address as
+# AppStream asks: the desktop entry and the AppStream file are named after it.
+set(KOVRIN_APP_ID "org.example.kovrin" CACHE STRING
+  "Application id: the desktop entry's and the AppStream metadata's name")
 
 # The launcher's way from its own folder to the programs and the data:
 # relative when both are under the prefix, so staged installs work too.
@@ -43,6 +48,9 @@ function(kovrin_path_from_games var dir)
 endfunction()
 kovrin_path_from_games(KOVRIN_LAUNCH_LIBDIR "${KOVRIN_INSTALL_LIBDIR}")
 kovrin_path_from_games(KOVRIN_LAUNCH_DATADIR "${KOVRIN_INSTALL_DATADIR}")
+# Where --help says the manual is: empty, the installed one (man 6 kovrin);
+# else its path from the launcher's folder (the portable download's).
+set(KOVRIN_LAUNCH_MANUAL "" CACHE STRING "The manual's path from the launcher, when it lies beside it")
 
 set(KOVRIN_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
 set(KOVRIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
@@ -52,14 +60,29 @@ set(KOVRIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 add_executable(kovrin-window-scale ${KOVRIN_DIST_DIR}/window_scale_main.cpp)
 target_link_libraries(kovrin-window-scale PRIVATE PkgConfig::SDL)
 
-# The dates in the manual page and the changelog: SOURCE_DATE_EPOCH when it
-# is set (scripts/release sets the commit's), otherwise today.
+# The dates in the manual page, the changelog and the AppStream release:
+# SOURCE_DATE_EPOCH when it is set (scripts/release sets the commit's),
+# else the commit's in a git checkout, else today.
+set(_kovrin_epoch_set OFF)
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND EXISTS "${CMAKE_SOURCE_DIR}/.git")
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
+    OUTPUT_VARIABLE _kovrin_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(_kovrin_epoch MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} "${_kovrin_epoch}")
+    set(_kovrin_epoch_set ON)
+  endif()
+endif()
 string(TIMESTAMP KOVRIN_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP KOVRIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+if(_kovrin_epoch_set)
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 
 configure_file(${KOVRIN_DIST_DIR}/kovrin.in ${KOVRIN_DIST_OUT}/kovrin @ONLY)
 configure_file(${KOVRIN_DIST_DIR}/kovrin.6.in ${KOVRIN_DIST_OUT}/kovrin.6 @ONLY)
 configure_file(${KOVRIN_DIST_DIR}/changelog ${KOVRIN_DIST_OUT}/changelog @ONLY)
+configure_file(${KOVRIN_DIST_DIR}/kovrin.metainfo.xml.in
+  ${KOVRIN_DIST_OUT}/${KOVRIN_APP_ID}.metainfo.xml @ONLY)
 
 # Manual pages and changelogs are installed compressed, without a time stamp
 # inside, so the package is the same from one build to the next.
@@ -100,10 +123,11 @@ install(CODE "
     ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
   get_filename_component(applications \"${CMAKE_INSTALL_DATAROOTDIR}/applications\"
     ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${KOVRIN_DIST_DIR}/kovrin.desktop.in\" \"${KOVRIN_DIST_OUT}/kovrin.desktop\" @ONLY)
-  file(INSTALL DESTINATION \"\${applications}\" TYPE FILE FILES \"${KOVRIN_DIST_OUT}/kovrin.desktop\")
+  configure_file(\"${KOVRIN_DIST_DIR}/kovrin.desktop.in\" \"${KOVRIN_DIST_OUT}/${KOVRIN_APP_ID}.desktop\" @ONLY)
+  file(INSTALL DESTINATION \"\${applications}\" TYPE FILE FILES \"${KOVRIN_DIST_OUT}/${KOVRIN_APP_ID}.desktop\")
 ")
 install(DIRECTORY ${KOVRIN_DIST_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
+install(FILES ${KOVRIN_DIST_OUT}/${KOVRIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${KOVRIN_DIST_OUT}/gz/kovrin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${KOVRIN_DIST_DIR}/copyright ${KOVRIN_DIST_OUT}/gz/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kovrin)

@@ -100,7 +100,8 @@ first_start)
     prefix=$tmp/dest/usr
     for f in games/kovrin lib/games/kovrin/kovrin lib/games/kovrin/kovrin-gp2x \
         share/games/kovrin/image/color.bmp share/games/kovrin/sound/bgm/01.ogg \
-        share/applications/kovrin.desktop share/icons/hicolor/48x48/apps/kovrin.png \
+        share/applications/org.example.kovrin.desktop share/metainfo/org.example.kovrin.metainfo.xml \
+        share/icons/hicolor/48x48/apps/kovrin.png \
         share/man/man6/kovrin.6.gz share/doc/kovrin/copyright; do
         [ -f "$prefix/$f" ] || fail "not installed: $f"
     done
@@ -248,7 +249,7 @@ unwritable_home)
 desktop_entry)
     install_into "$tmp/dest"
     prefix=$tmp/dest/usr
-    entry=$prefix/share/applications/kovrin.desktop
+    entry=$prefix/share/applications/org.example.kovrin.desktop
     command -v desktop-file-validate >/dev/null ||
         fail "desktop-file-validate is missing (scripts/install-deps installs it)"
     desktop-file-validate "$entry" || fail "the desktop entry does not validate"

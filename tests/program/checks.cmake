@@ -118,11 +118,22 @@ endfunction()
 # starts `failures` with its exit status and reads its trace, leaving
 # `trace`, `presented` (frames shown) and `last` (the last frame's number).
 macro(run_with_pad)
+  # The loader splits LD_PRELOAD at spaces and colons: a pad library whose
+  # path has one is preloaded from a copy in a temporary folder whose path
+  # has none, one for each run's folder, removed after the run.
+  set(_pad_preload "${PAD}")
+  if(PAD MATCHES "[ :]")
+    string(SHA256 _pad_hash "${OUT}\n${PAD}")
+    string(SUBSTRING "${_pad_hash}" 0 16 _pad_hash)
+    get_filename_component(_pad_name "${PAD}" NAME)
+    set(_pad_preload "/tmp/kovrin-pad-${_pad_hash}/${_pad_name}")
+    configure_file("${PAD}" "${_pad_preload}" COPYONLY)
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env
       SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
       "ASAN_OPTIONS=${PAD_ASAN_OPTIONS}"
-      "LD_PRELOAD=${PAD}"
+      "LD_PRELOAD=${_pad_preload}"
       "KOVRIN_PAD_SCRIPT=${script}"
       "KOVRIN_PAD_OUT=${OUT}"
       "KOVRIN_PAD_SHOTS=${LOGO_SHOT},${TITLE_SHOT}"
@@ -131,6 +142,10 @@ macro(run_with_pad)
     WORKING_DIRECTORY "${OUT}/tree"
     RESULT_VARIABLE status
     TIMEOUT 120)
+  if(NOT _pad_preload STREQUAL PAD)
+    get_filename_component(_pad_dir "${_pad_preload}" DIRECTORY)
+    file(REMOVE_RECURSE "${_pad_dir}")
+  endif()
   set(failures "")
   check("exit status ${status}, not 0" status STREQUAL "0")
   set(trace "")
