@@ -31,19 +31,27 @@ const TREE = {
 };
 const PACKED = Object.entries(TREE).filter(([name]) => !name.startsWith('save/'))
   .map(([name, bytes]) => [`/${name}`, bytes]);
+// Packed with -DLATE=sound -DEARLY=sound/se: the pictures in the pieces,
+// each sound a late file of its own.
+const IN_PIECES = PACKED.filter(([name]) => name.startsWith('/image/'));
+const LATE = PACKED.filter(([name]) => name.startsWith('/sound/'));
+const sha = (bytes) => require('node:crypto').createHash('sha256').update(bytes).digest('hex');
+const lateName = (bytes) => `kovrin-s-${sha(bytes).slice(0, 16)}.data`;
 let dir;
 
 // The package of TREE in the given number of pieces: {name: bytes}.
-function pack(pieces) {
-  const out = path.join(dir, `out-${pieces}`);
-  fs.mkdirSync(out);
-  childProcess.execFileSync('cmake', [`-DROOT=${path.join(dir, 'assets')}`, '-DFOLDERS=image,sound',
+function pack(pieces, {root = path.join(dir, 'assets'), folders = 'image,sound', late = null} = {}) {
+  const out = fs.mkdtempSync(path.join(dir, `out-${pieces}-`));
+  childProcess.execFileSync('cmake', [`-DROOT=${root}`, `-DFOLDERS=${folders}`,
                                       `-DOUT=${path.join(out, 'kovrin.data')}`, `-DPIECES=${pieces}`,
+                                      ...(late ? ['-DLATE=sound', '-DEARLY=sound/se'] : []),
                                       '-P', path.join(ROOT, 'cmake/web-package.cmake')]);
   return Object.fromEntries(fs.readdirSync(out).map((name) => [name, fs.readFileSync(path.join(out, name))]));
 }
+const listOf = (head) => JSON.parse(head.subarray(0, head.indexOf(10)).toString());
 let one;
 let three;
+let late;
 
 test.before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-package-'));
@@ -53,6 +61,7 @@ test.before(() => {
   }
   one = pack(1);
   three = pack(3);
+  late = pack(2, {folders: 'image', late: true});
 });
 
 test.after(() => {
@@ -131,11 +140,33 @@ test('the package holds the packed folders\' files, whole, in name order, in pie
     const head = pieces['kovrin.data'];
     const end = head.indexOf(10);
     const list = JSON.parse(head.subarray(0, end).toString());
-    assert.deepStrictEqual(list, {files: PACKED.map(([name, bytes]) => [name, bytes.length]), more});
+    assert.deepStrictEqual(list, {files: PACKED.map(([name, bytes]) => [name, bytes.length]), more, late: []});
     assert.deepStrictEqual(Object.keys(pieces).sort(), ['kovrin.data', ...more.map(([name]) => name)].sort());
     assert.deepStrictEqual(Buffer.concat([head.subarray(end + 1), ...more.map(([name]) => pieces[name])]),
                            Buffer.concat(PACKED.map(([, bytes]) => bytes)));
   }
+});
+
+test('a file ending exactly at a piece\'s share ends that piece', () => {
+  // Three files of 100 bytes in three pieces: one file a piece.
+  const root = path.join(dir, 'even');
+  for (const name of ['a', 'b', 'c']) {
+    fs.mkdirSync(path.join(root, 'image'), {recursive: true});
+    fs.writeFileSync(path.join(root, 'image', name), Buffer.alloc(100, name.charCodeAt(0)));
+  }
+  const pieces = pack(3, {root, folders: 'image'});
+  assert.deepStrictEqual(listOf(pieces['kovrin.data']).more, [['kovrin-2.data', 100], ['kovrin-3.data', 100]]);
+  assert.deepStrictEqual(pieces['kovrin-2.data'], Buffer.alloc(100, 98));
+  assert.deepStrictEqual(pieces['kovrin-3.data'], Buffer.alloc(100, 99));
+});
+
+test('the late folders\' files are files of their own, named after their bytes, listed with their size and SHA-256', () => {
+  const list = listOf(late['kovrin.data']);
+  assert.deepStrictEqual(list.files, IN_PIECES.map(([name, bytes]) => [name, bytes.length]));
+  assert.deepStrictEqual(list.late, LATE.map(([name, bytes]) => ({
+    path: name, size: bytes.length, name: lateName(bytes), sha256: sha(bytes), early: name.startsWith('/sound/se/')})));
+  for (const [, bytes] of LATE) assert.deepStrictEqual(late[lateName(bytes)], bytes);
+  assert.deepStrictEqual(Object.keys(late).sort(), ['kovrin-2.data', 'kovrin.data', ...LATE.map(([, b]) => lateName(b))].sort());
 });
 
 test('every file arrives in the file system whatever the pieces and the chunks their bodies come in', async () => {
