@@ -224,13 +224,19 @@ test('a piece plays as it is decoded, its very samples back to back, a few secon
   }
 });
 
-test('the decoder takes a quarter of the page\'s time at most while it races ahead', () => {
+test('the decoder takes a quarter of the page\'s time at most once half a second is ahead', () => {
   const page = makePage({'/a.ogg': piece(400000)});
   page.play(page.load('/a.ogg'));
-  // Up to the first time it is far enough ahead.
+  const ahead = () => page.music.stream.next - page.now / 1000;
+  while (ahead() < page.music.soonS) page.run(page.now + 1);
+  // Then up to the first time it is far enough ahead.
+  const from = {now: page.now, busy: page.busy};
   while (page.music.stream.state !== 'ahead') page.run(page.now + 1);
-  assert.ok(page.now >= 3 * page.busy, `${page.busy} ms busy in ${page.now}`);
-  assert.ok(page.now <= 4 * page.busy + 10, `${page.busy} ms busy in ${page.now}`);
+  const now = page.now - from.now;
+  const busy = page.busy - from.busy;
+  assert.ok(busy > 10, `${busy} ms busy`);
+  assert.ok(now >= 3 * busy - 3, `${busy} ms busy in ${now}`);
+  assert.ok(now <= 4 * busy + 10, `${busy} ms busy in ${now}`);
 });
 
 test('a looping piece goes on from its first sample after its last', () => {

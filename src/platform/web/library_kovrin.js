@@ -346,9 +346,10 @@ mergeInto(LibraryManager.library, {
   // the two builds' float arithmetic differs by a hair), a few thousand
   // sample frames at a time into small AudioBuffers, each started on the
   // audio clock where the one before ends, kept about aheadS seconds ahead
-  // of what is heard. The first is started as soon as it is decoded; the
-  // decoding goes on in slices of a few milliseconds, each a task of its own
-  // with a rest of three times as long after it (the decoder takes a
+  // of what is heard. The first, short, is started as soon as it is
+  // decoded; the decoding goes on in slices of a few milliseconds, each a
+  // task of its own, one after the other until half a second is ahead, then
+  // each with a rest of three times as long after it (the decoder takes a
   // quarter of the page's time at most, and the frames' timers fall due in
   // the rests), until the music is far enough ahead, then waits for the
   // audio clock (looked at every frame). A looping piece goes on from its
@@ -361,7 +362,8 @@ mergeInto(LibraryManager.library, {
     sliceMs: 3,
     restPerSlice: 3,
     chunkFrames: 8192,
-    firstFrames: 4096,  // the first buffer, heard sooner
+    firstFrames: 2048,  // the first buffer, heard sooner
+    soonS: 0.5,     // decoded without rests until this far ahead
     aheadS: 2,      // decoded this far ahead of the audio clock, then waits
     lowS: 1,        // until only this much is left
     stream: null,   // the piece playing (or waiting for its file)
@@ -497,7 +499,8 @@ mergeInto(LibraryManager.library, {
       var latency = (context['baseLatency'] || 0) + (context['outputLatency'] || 0);
       var heardAt = ok ? performance.now() + 1000 * (Math.max(0, when - context['currentTime']) + latency) : 0;
       Module['kovrinOnMusic']({path: stream.path, ok: ok, ms: ok ? heardAt - stream.askedAt : 0,
-                               fileMs: (stream.inAt || stream.askedAt) - stream.askedAt, busyMs: stream.busyMs});
+                               fileMs: (stream.inAt || stream.askedAt) - stream.askedAt,
+                               busyMs: stream.busyMs + (ok ? performance.now() - stream.sliceAt : 0)});
     },
     // Starts the chunk filled (frames of it) where the last one ends.
     start: function (stream, frames) {
@@ -535,6 +538,7 @@ mergeInto(LibraryManager.library, {
       stream.next = when + frames / stream.rate;
       kovrinMusic.held += source.kovrinBytes;
       kovrinMusic.most = Math.max(kovrinMusic.most, kovrinMusic.held + kovrinMusic.chunkFrames * stream.channels * 4);
+      Module['kovrinMusicMost'] = kovrinMusic.most;  // the benchmark's figure
       if (first) kovrinMusic.tell(stream, true, when);
     },
     // Decodes for a few milliseconds into the piece playing.
@@ -544,6 +548,7 @@ mergeInto(LibraryManager.library, {
       var context = SDL.audioContext;
       var started = performance.now();
       var until = started + kovrinMusic.sliceMs;
+      stream.sliceAt = started;
       var channels = stream.channels;
       var chunk = kovrinMusic.chunkFrames;
       var more = true;
@@ -586,7 +591,8 @@ mergeInto(LibraryManager.library, {
       } while (more && performance.now() < until);
       var took = performance.now() - started;
       stream.busyMs += took;
-      if (more) kovrinMusic.schedule(kovrinMusic.restPerSlice * took);
+      var soon = stream.next < 0 || stream.next - context['currentTime'] < kovrinMusic.soonS;
+      if (more) kovrinMusic.schedule(soon ? 0 : kovrinMusic.restPerSlice * took);
     },
   },
 
