@@ -6,7 +6,8 @@
 // included, the pieces the game never plays are never fetched, and each
 // file is sent once. Sounds played before their bytes are in: the music
 // starts once they are, an effect is not heard that time, and a missing
-// effect turns sound off (as on the desktop).
+// effect turns sound off (as on the desktop). After that visit the page
+// plays offline, sounds and all.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -15,7 +16,7 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {PAGE_DIR, CHROMIUM, prepare, waitForStart, workerOf, offlineReady, readScript, clickAndPlay, play,
-       waitForEnd, heard, advance, sleep} = require('./helpers.js');
+       waitForEnd, heard, advance, sleep, assertSameFrame} = require('./helpers.js');
 
 const LIMIT = 1000000;
 
@@ -105,6 +106,27 @@ test('a first visit with a game: the program and pictures before play, the sound
     return Promise.all(names.map(async (n) => !!(await cache.match(n))));
   }, files);
   assert.deepStrictEqual(kept, files.map(() => true), 'the worker did not keep every file');
+  // And every late file the game needed, none other (not the browser's
+  // HTTP cache alone, which a browser may empty).
+  const keptLate = await page.evaluate(async (names) => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await Promise.all(names.map(async (n) => (await cache.match(n)) ? n : null))).filter((n) => n);
+  }, late.map((f) => f.name));
+  assert.deepStrictEqual(keptLate.sort(), [...needed].sort(), 'the worker did not keep the late files the game needed');
+  assert.deepStrictEqual(page.errors, []);
+
+  // Offline, the next visit plays a game as the first did: its frames, the
+  // effects and the music, all from what the worker kept (the late files
+  // the game needed among them; those it never needed are missing).
+  const sentBefore = sent();
+  await page.context().setOffline(true);
+  await page.reload();
+  await waitForStart(page);
+  const shots = await clickAndPlay(page, steps);
+  for (const name of ['logo', 'title', 'cue', 'hit', 'back']) assertSameFrame(shots[name], name);
+  assert.ok(await heard(page, '/se/hit1.wav'), 'offline, the hit was not heard');
+  assert.ok(await musicStarted(page, '/sound/bgm/02.ogg'), 'offline, the title\'s music did not start');
+  assert.strictEqual(sent(), sentBefore, 'offline, the server was asked');
   assert.deepStrictEqual(page.errors, []);
 });
 

@@ -190,8 +190,28 @@
   function hex(digest) {
     return Array.from(new Uint8Array(digest), function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
   }
+  // A service worker keeps the page's files for offline play, and each
+  // late file it sees fetched. One that took over the page after a late file
+  // was fetched past it is asked for that file again: it takes it from the
+  // browser's cache (no second download) and keeps it.
+  function worker() {
+    return typeof navigator !== 'undefined' && navigator.serviceWorker ? navigator.serviceWorker : null;
+  }
+  function keep(file) {
+    file.kept = true;
+    fetch(file.entry.name, {credentials: 'same-origin'}).then(function (r) { return r.arrayBuffer(); })
+      .catch(function () {});
+  }
+  if (worker()) {
+    worker().addEventListener('controllerchange', function () {
+      Object.keys(late).forEach(function (path) {
+        if (late[path].state === 'in' && !late[path].kept) keep(late[path]);
+      });
+    });
+  }
   function fetchLate(file) {
     file.state = 'coming';
+    file.kept = !!(worker() && worker().controller);
     fetch(file.entry.name, {credentials: 'same-origin'}).then(function (response) {
       if (!response.ok) throw new Error(file.entry.name + ': HTTP ' + response.status);
       return response.arrayBuffer();
@@ -204,6 +224,7 @@
       });
     }).then(function (body) {
       place(file.entry.path, new Uint8Array(body));
+      if (!file.kept && worker() && worker().controller) keep(file);
       return 'in';
     }, function () {
       return 'missing';
