@@ -400,3 +400,12 @@ module.exports = {
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
   play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn, sleep,
 };
+
+// (loader) The late files a page folder's sw.js names: the sounds, which
+// the page fetches when the game needs them.
+function lateOf(dir) {
+  const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const list = text.match(/const LATE = \[([^\]]*)\]/);
+  return list ? [...list[1].matchAll(/'([^']+)'/g)].map((m) => m[1]) : [];
+}
+module.exports.lateOf = lateOf;
