@@ -2,7 +2,7 @@
 # desktop program from the same sources on emscripten's SDL 1.2, drawn by
 # the soft backend, with the platform's browser side from src/platform/web/.
 # The build folder then holds the whole page: index.html, kovrin.js,
-# kovrin.wasm and kovrin.data with kovrin-2.data (the run tree's pictures),
+# kovrin.wasm and kovrin.data (the run tree's pictures),
 # kovrin-s-HASH.data (its sounds, one a file), the web app's manifest and
 # icons, and the service
 # worker sw.js that keeps them all for offline play.
@@ -66,17 +66,22 @@ target_link_options(kovrin PRIVATE
   "SHELL:--pre-js \"${WEB_SOURCE_DIR}/package.js\"")
 set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS})
 # The data package: the run tree's pictures in name order, so every build
-# of the same source makes the same page, in two pieces (kovrin.data,
-# kovrin-2.data); package.js fetches them side by side and unpacks them a
-# few files at a time while the page loads. The sounds are late files, one
+# of the same source makes the same page, in one piece (kovrin.data: a
+# second piece would cost a round trip more, as its name comes with the
+# first's list, and the pictures are small enough that finishing their
+# download pauses the page for no more than a few milliseconds);
+# package.js unpacks it a few files at a time while the page loads. The
+# sounds are late files, one
 # each, named after their content (kovrin-s-HASH.data, as
 # web-package.cmake names them): the effects fetched once the page may
 # start, a piece of music the first time the game plays it.
-set(WEB_PACKAGE_PIECES 2)
+set(WEB_PACKAGE_PIECES 1)
 set(WEB_PACKAGE kovrin.data)
-foreach(piece RANGE 2 ${WEB_PACKAGE_PIECES})
-  list(APPEND WEB_PACKAGE kovrin-${piece}.data)
-endforeach()
+if(WEB_PACKAGE_PIECES GREATER 1)
+  foreach(piece RANGE 2 ${WEB_PACKAGE_PIECES})
+    list(APPEND WEB_PACKAGE kovrin-${piece}.data)
+  endforeach()
+endif()
 file(GLOB_RECURSE WEB_SOUNDS ${CMAKE_SOURCE_DIR}/assets/sound/*)
 # The late files' names follow the sounds' bytes: a changed sound
 # configures the build again.

@@ -68,7 +68,7 @@ test('a first visit with a game: the program and pictures before play, the sound
   const {page, sent, requested, release} = await visit(t);
   // Before the page offers to play: the page, the program and the pictures.
   // (The worker, registered by then, and the icons may come too.)
-  const first = ['', 'kovrin.js', 'kovrin.wasm', 'kovrin.data', 'kovrin-2.data'];
+  const first = ['', 'kovrin.js', 'kovrin.wasm', ...workerOf(PAGE_DIR).files.filter((f) => /^kovrin(-\d+)?\.data$/.test(f))];
   const pageFiles = ['sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
   const before = sent();
   const answered = requested.filter((r) => !/^kovrin-s-/.test(r));
