@@ -1,7 +1,8 @@
 # web-package.cmake - packs the run tree's pictures and sounds into the
 # browser build's data package (cmake/web.cmake runs it at build time):
 #
-#   cmake -DROOT=assets -DFOLDERS=image,sound -DOUT=kovrin.data -DPIECES=4 -P web-package.cmake
+#   cmake -DROOT=assets -DFOLDERS=image -DOUT=kovrin.data -DPIECES=2 \
+#         -DLATE=sound -DEARLY=sound/se -P web-package.cmake
 #
 # The files' bytes, one after the other in name order, are cut at file
 # boundaries into PIECES pieces of about the same size: OUT (kovrin.data)
@@ -12,6 +13,16 @@
 # then a newline and its own piece. A browser fetches the pieces side by
 # side, and finishing each costs it a pause in proportion to its size:
 # pieces keep those pauses short. src/platform/web/package.js unpacks them.
+#
+# The files under the LATE folders are not in the pieces: each is a file of
+# its own beside OUT, named after its content (kovrin-s-<the first 16 hex
+# digits of its SHA-256>.data, so a file of another build never passes for
+# this one's), which the page fetches only when the game needs it. The list
+# names them, each with its size and SHA-256, and "early" for those under
+# an EARLY folder, which the page fetches as soon as it may start:
+#   "late":[{"path":"/sound/se/hit1.wav","size":26504,
+#            "name":"kovrin-s-0123456789abcdef.data","sha256":"...","early":true},...]
+# (cmake/web.cmake names the same files the same way, for the worker.)
 # The same tree always makes the same package.
 if(NOT DEFINED PIECES)
   set(PIECES 1)
@@ -22,6 +33,8 @@ foreach(var ROOT FOLDERS OUT)
   endif()
 endforeach()
 string(REPLACE "," ";" FOLDERS "${FOLDERS}")
+string(REPLACE "," ";" LATE "${LATE}")
+string(REPLACE "," ";" EARLY "${EARLY}")
 
 set(files)
 set(sizes)
@@ -96,7 +109,34 @@ function(write_piece target)
   file(RENAME "${target}.new" "${target}")
 endfunction()
 
-file(WRITE "${OUT}.list" "{\"files\":[${list}],\"more\":[${more}]}\n")
+get_filename_component(dir "${OUT}" DIRECTORY)
+set(late "")
+foreach(folder IN LISTS LATE)
+  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/${folder}/*")
+  list(SORT found)
+  foreach(name IN LISTS found)
+    if(name MATCHES "[\"\\\\\n]")
+      message(FATAL_ERROR "web-package: '${name}' has a character the package's list cannot hold")
+    endif()
+    file(SIZE "${ROOT}/${name}" size)
+    file(SHA256 "${ROOT}/${name}" sum)
+    string(SUBSTRING "${sum}" 0 16 short)
+    set(early false)
+    foreach(e IN LISTS EARLY)
+      string(FIND "${name}" "${e}/" at)
+      if(at EQUAL 0)
+        set(early true)
+      endif()
+    endforeach()
+    if(late)
+      string(APPEND late ",")
+    endif()
+    string(APPEND late "{\"path\":\"/${name}\",\"size\":${size},\"name\":\"kovrin-s-${short}.data\",\"sha256\":\"${sum}\",\"early\":${early}}")
+    file(COPY_FILE "${ROOT}/${name}" "${dir}/kovrin-s-${short}.data" ONLY_IF_DIFFERENT)
+  endforeach()
+endforeach()
+
+file(WRITE "${OUT}.list" "{\"files\":[${list}],\"more\":[${more}],\"late\":[${late}]}\n")
 write_piece("${OUT}" "${OUT}.list" ${piece_files_1})
 file(REMOVE "${OUT}.list")
 foreach(k RANGE 2 ${PIECES})

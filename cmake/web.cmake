@@ -2,8 +2,9 @@
 # desktop program from the same sources on emscripten's SDL 1.2, drawn by
 # the soft backend, with the platform's browser side from src/platform/web/.
 # The build folder then holds the whole page: index.html, kovrin.js,
-# kovrin.wasm and kovrin.data with kovrin-2.data, ... (the run tree's
-# pictures and sounds), the web app's manifest and icons, and the service
+# kovrin.wasm and kovrin.data (the run tree's pictures),
+# kovrin-s-HASH.data (its sounds, one a file), the web app's manifest and
+# icons, and the service
 # worker sw.js that keeps them all for offline play.
 if(NOT KOVRIN_DRAWING STREQUAL "soft")
   message(FATAL_ERROR "The browser build draws with the soft backend only, not '${KOVRIN_DRAWING}'")
@@ -64,19 +65,39 @@ target_link_options(kovrin PRIVATE
   # save/ and replay/ are the browser's storage (pre.js).
   "SHELL:--pre-js \"${WEB_SOURCE_DIR}/package.js\"")
 set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS})
-# The data package: the run tree's pictures and sounds in name order, so
-# every build of the same source makes the same page, in pieces of about
-# 400 KiB (kovrin.data, kovrin-2.data, ...). package.js fetches them side by
-# side and unpacks them a few files at a time while the page loads.
-set(WEB_PACKAGE_PIECES 5)
+# The data package: the run tree's pictures in name order, so every build
+# of the same source makes the same page, in one piece (kovrin.data: a
+# second piece would cost a round trip more, as its name comes with the
+# first's list, and the pictures are small enough that finishing their
+# download pauses the page for no more than a few milliseconds);
+# package.js unpacks it a few files at a time while the page loads. The
+# sounds are late files, one
+# each, named after their content (kovrin-s-HASH.data, as
+# web-package.cmake names them): the effects fetched once the page may
+# start, a piece of music the first time the game plays it.
+set(WEB_PACKAGE_PIECES 1)
 set(WEB_PACKAGE kovrin.data)
-foreach(piece RANGE 2 ${WEB_PACKAGE_PIECES})
-  list(APPEND WEB_PACKAGE kovrin-${piece}.data)
+if(WEB_PACKAGE_PIECES GREATER 1)
+  foreach(piece RANGE 2 ${WEB_PACKAGE_PIECES})
+    list(APPEND WEB_PACKAGE kovrin-${piece}.data)
+  endforeach()
+endif()
+file(GLOB_RECURSE WEB_SOUNDS ${CMAKE_SOURCE_DIR}/assets/sound/*)
+# The late files' names follow the sounds' bytes: a changed sound
+# configures the build again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WEB_SOUNDS})
+set(WEB_LATE)
+foreach(sound IN LISTS WEB_SOUNDS)
+  file(SHA256 ${sound} sum)
+  string(SUBSTRING ${sum} 0 16 short)
+  list(APPEND WEB_LATE kovrin-s-${short}.data)
 endforeach()
+list(REMOVE_DUPLICATES WEB_LATE)
 list(TRANSFORM WEB_PACKAGE PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_PACKAGE_PATHS)
-add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS}
-  COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/assets -DFOLDERS=image,sound
-    -DOUT=${CMAKE_BINARY_DIR}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES}
+list(TRANSFORM WEB_LATE PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_LATE_PATHS)
+add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
+  COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/assets -DFOLDERS=image
+    -DOUT=${CMAKE_BINARY_DIR}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES} -DLATE=sound -DEARLY=sound/se
     -P ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   VERBATIM)
@@ -95,10 +116,11 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
 # The service worker, named after a hash of every file it keeps.
 set(WEB_KEPT_FILES ${WEB_PAGE_FILES} kovrin.js kovrin.wasm ${WEB_PACKAGE})
 string(REPLACE ";" "," WEB_KEPT_FILES "${WEB_KEPT_FILES}")
+string(REPLACE ";" "," WEB_LATE_FILES "${WEB_LATE}")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_BINARY_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
-    "-DFILES=${WEB_KEPT_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
-  DEPENDS kovrin ${WEB_PACKAGE_PATHS} ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
+    "-DFILES=${WEB_KEPT_FILES}" "-DLATE=${WEB_LATE_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
+  DEPENDS kovrin ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS} ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
     ${CMAKE_SOURCE_DIR}/web/sw.js.in ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
   VERBATIM)

@@ -11,11 +11,19 @@
 // into the game's WebAssembly, presenting (the frame's copy to the canvas),
 // idle and everything else the browser does (layout, painting, compositing,
 // timers, garbage collection), each per presented frame. The CPU is slowed
-// from the start, so the title's piece (the longest of the seven, which
-// the page decodes itself when the title first plays it) is decoded at
-// that pace too: the table gives the time from its decoding's start until
-// it plays, how much of that the decoder itself worked, and the frames a
-// second meanwhile.
+// from the start, so the title's piece (which the page decodes itself as
+// it plays) is decoded at that pace too: a table gives the time from the
+// game's playing it until its first sample is heard (its file fetched
+// meanwhile, from this machine), the decoder's own work until then, and
+// the most decoded music the page held at once.
+//
+// Then a first visit on four networks (Chromium's own throttling, the CPU
+// at 4x, nothing stored): the time from the navigation until the page
+// offers to play, the bytes the server sent until then, the time from the
+// tap to the logo's first frame, and the bytes of the whole visit once the
+// game has played into the stage and the page has fetched what it fetches
+// for a game (the effects, the title's piece, the worker's own: a longer
+// game fetches nothing more, as firstvisit.test.js checks).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -114,7 +122,8 @@ async function measure(browser, base, rate, seconds) {
   await page.evaluate(watchFrames);
   await page.evaluate(() => {
     Module.kovrinOnMusic = (piece) => {
-      window.musicDecoded = {ok: !!piece.buffer, ms: piece.ms, busyMs: piece.busyMs, at: performance.now()};
+      window.musicDecoded = {ok: piece.ok, ms: piece.ms, fileMs: piece.fileMs, busyMs: piece.busyMs,
+                             at: performance.now()};
     };
   });
   const cdp = await context.newCDPSession(page);
@@ -129,7 +138,6 @@ async function measure(browser, base, rate, seconds) {
   await press(page, 'z');
   const music = await waitFor(page, 'the title\'s music', () => window.musicDecoded);
   if (!music.ok) throw new Error(`bench-web: the page could not decode the title's music at ${rate}x`);
-  const during = await page.evaluate((m) => window.frameTimes.filter((t) => t >= m.at - m.ms && t <= m.at).length, music);
   await sleep(1000);
 
   // Frames over the first stretch.
@@ -145,6 +153,7 @@ async function measure(browser, base, rate, seconds) {
   await sleep(seconds.profile * 1000);
   const {profile} = await cdp.send('Profiler.stop');
   const profiled = (await framesDone(page)) - before;
+  const mostHeld = await page.evaluate(() => Module.kovrinMusicMost || 0);
   await context.close();
   if (errors.length) throw new Error(`bench-web: the page failed at ${rate}x: ${errors.join('; ')}`);
 
@@ -161,10 +170,84 @@ async function measure(browser, base, rate, seconds) {
     presenting: per(ms.presenting),
     idle: per(ms.idle),
     browser: per(ms.browser),
-    decodeMs: music.ms,
-    decodeBusyMs: music.busyMs,
-    decodeFps: (1000 * during) / Math.max(1, music.ms),
+    musicMs: music.ms,
+    musicFileMs: music.fileMs,
+    musicBusyMs: music.busyMs,
+    mostHeld,
   };
+}
+
+// The networks of a first visit: Chromium's throttling (latency ms,
+// throughput bits a second).
+const NETWORKS = [
+  {name: 'none', latency: 0, bits: 0},
+  {name: '4G (9 Mbit/s, 170 ms)', latency: 170, bits: 9e6},
+  {name: 'Lighthouse\'s mobile (1.6 Mbit/s, 150 ms)', latency: 150, bits: 1.6e6},
+  {name: '3G (1.5 Mbit/s, 560 ms)', latency: 560, bits: 1.5e6},
+];
+
+async function firstVisit(browser, folder, net) {
+  const server = await serve(folder);
+  const sockets = new Set();
+  server.on('connection', (socket) => sockets.add(socket));
+  const sent = () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, 0);
+  // The bytes sent before the first late file is asked for, which the page
+  // does once it offers to play.
+  let before = null;
+  server.on('request', (req) => {
+    if (before === null && /kovrin-s-/.test(req.url)) before = sent();
+  });
+  const context = await browser.newContext({viewport: {width: 1280, height: 800}});
+  try {
+    const page = await context.newPage();
+    // When the page first offers to play, on the page's clock (from the
+    // navigation), and when the tap comes.
+    await page.addInitScript(() => {
+      addEventListener('pointerdown', () => { window.tapAt = window.tapAt || performance.now(); }, true);
+      new MutationObserver(() => {
+        const m = document.getElementById('message');
+        if (!window.readyAt && m && /to play$/.test(m.textContent)) window.readyAt = performance.now();
+      }).observe(document, {subtree: true, childList: true, characterData: true});
+    });
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', {cacheDisabled: false});
+    if (net.bits) {
+      await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: net.latency,
+        downloadThroughput: net.bits / 8, uploadThroughput: net.bits / 8});
+    }
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+    await page.goto(`http://127.0.0.1:${server.address().port}/`, {waitUntil: 'commit'});
+    const ready = await waitFor(page, '"Click to play"', () => window.readyAt, 120);
+    // The game's first frame (library_kovrin.js tells the page of each).
+    await page.evaluate(() => {
+      const onFrame = Module.kovrinOnFrame;
+      Module.kovrinOnFrame = function () {
+        Module.kovrinOnFrame = onFrame;
+        window.firstFrameAt = performance.now();
+        if (onFrame) onFrame.apply(this, arguments);
+      };
+    });
+    await page.click('#overlay');
+    const logo = await waitFor(page, 'the logo', () => window.firstFrameAt, 120);
+    const tap = await page.evaluate(() => window.tapAt);
+    await waitFor(page, 'the logo', `(Module.kovrinFrames || 0) >= ${LOGO_FRAMES}`, 120);
+    await press(page, 'z');
+    const title = await framesDone(page);
+    await waitFor(page, 'the title', `(Module.kovrinFrames || 0) >= ${title + TITLE_FRAMES}`, 120);
+    await press(page, 'z');
+    // Everything the game has asked for is in, and the worker keeps the page.
+    await waitFor(page, 'the sounds', () => {
+      const late = Module.kovrinLate;
+      return late && ['/sound/bgm/02.ogg', '/sound/se/hit1.wav'].every((p) => late.state(p) === 'in');
+    }, 120);
+    await waitFor(page, 'the worker', async () => !!(navigator.serviceWorker && navigator.serviceWorker.controller), 120);
+    await sleep(2000);
+    return {name: net.name, readyMs: ready, before, logoMs: logo - tap, visit: sent()};
+  } finally {
+    await context.close();
+    server.close();
+  }
 }
 
 async function main() {
@@ -193,12 +276,28 @@ async function main() {
                   `${f(r.presenting)} | ${f(r.idle)} | ${f(r.browser)} |`);
     }
     console.log('');
-    console.log('The title\'s piece (sound/bgm/02.ogg, 29 s), decoded by the page when the title first plays it:');
+    console.log('The title\'s piece (sound/bgm/02.ogg, 29 s), decoded by the page as it plays: from the game ' +
+                'playing it to its first sample at the audio output, of which its file\'s fetch, the decoder\'s ' +
+                'own work until then, and the most decoded music held at once:');
     console.log('');
-    console.log('| CPU | until it plays ms | decoder\'s own work ms | frames/s meanwhile |');
-    console.log('|---|---:|---:|---:|');
+    console.log('| CPU | first sample ms | of which the file ms | decoder\'s work ms | held at most MB |');
+    console.log('|---|---:|---:|---:|---:|');
     for (const r of rows) {
-      console.log(`| ${r.rate}x | ${f(r.decodeMs, 0)} | ${f(r.decodeBusyMs, 0)} | ${f(r.decodeFps, 1)} |`);
+      console.log(`| ${r.rate}x | ${f(r.musicMs, 0)} | ${f(r.musicFileMs, 0)} | ${f(r.musicBusyMs, 1)} | ` +
+                  `${f(r.mostHeld / 1e6)} |`);
+    }
+    const visits = [];
+    for (const net of NETWORKS) visits.push(await firstVisit(browser, folder, net));
+    console.log('');
+    console.log('A first visit, nothing stored, the page served gzipped, CPU 4x: until the page offers to play, ' +
+                'the bytes sent by then, from the tap to the logo\'s first frame, and the bytes of the visit ' +
+                'with a game:');
+    console.log('');
+    console.log('| network | "Tap to play" s | on the wire before it MB | tap to the logo ms | a first visit with a game MB |');
+    console.log('|---|---:|---:|---:|---:|');
+    for (const v of visits) {
+      console.log(`| ${v.name} | ${f(v.readyMs / 1000)} | ${f(v.before / 1e6, 3)} | ${f(v.logoMs, 0)} | ` +
+                  `${f(v.visit / 1e6, 3)} |`);
     }
   } finally {
     await browser.close();

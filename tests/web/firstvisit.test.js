@@ -1,6 +1,13 @@
-// firstvisit.test.js - what a first visit costs: the page loads, its worker
-// keeps every file for offline play (web/sw.js.in), and the server has sent
-// each file once, not once for the page and again for the worker.
+// firstvisit.test.js - what a first visit costs, on the wire: before the
+// page offers to play the server has sent the program and the pictures
+// only; the sounds come after (late files: the effects at once, a piece of
+// music the first time the game plays it), so a first visit with a game
+// costs at most 1.0 MB in all, the worker's own fetches and the icons
+// included, the pieces the game never plays are never fetched, and each
+// file is sent once. Sounds played before their bytes are in: the music
+// starts once they are, an effect is not heard that time, and a missing
+// effect turns sound off (as on the desktop). After that visit the page
+// plays offline, sounds and all.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -8,40 +15,148 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
-const {PAGE_DIR, CHROMIUM, prepare, waitForStart, workerOf, offlineReady} = require('./helpers.js');
+const {PAGE_DIR, CHROMIUM, prepare, waitForStart, workerOf, offlineReady, readScript, clickAndPlay, play,
+       waitForEnd, heard, advance, sleep, assertSameFrame} = require('./helpers.js');
 
-test('a first visit fetches each file once', async () => {
+const LIMIT = 1000000;
+
+// The package's list of late files, from the head of kovrin.data.
+function lateFiles() {
+  const head = fs.readFileSync(path.join(PAGE_DIR, 'kovrin.data'));
+  return JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late;
+}
+
+// A page served by serve.js on a fresh browser, every byte the server
+// writes counted (headers and all) with each request's path; the late
+// files held back until `release()`, or answered 404 where `missing` says.
+async function visit(t, {missing = []} = {}) {
   const server = await serve(PAGE_DIR);
-  // Every byte the server writes, headers and all.
   const sockets = new Set();
   server.on('connection', (socket) => sockets.add(socket));
   const sent = () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, 0);
   const requested = [];
-  server.on('request', (req) => requested.push(req.url));
+  // The server holds the late files back (a route in the browser would
+  // turn its HTTP cache off, which the worker takes the page's files from).
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  const [answer] = server.listeners('request');
+  server.removeAllListeners('request');
+  server.on('request', async (req, res) => {
+    const name = req.url.replace(/^\//, '');
+    requested.push(name);
+    if (!/^kovrin-s-[0-9a-f]+\.data$/.test(name)) return answer(req, res);
+    await gate;
+    if (!missing.includes(name)) return answer(req, res);
+    res.writeHead(404);
+    res.end();
+  });
   const browser = await chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']});
-  try {
-    const context = await browser.newContext();
-    const page = await prepare(await context.newPage());
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await waitForStart(page);
-    await offlineReady(page);
-    const {files} = workerOf(PAGE_DIR);
-    const kept = await page.evaluate(async (names) => {
-      const cache = await caches.open((await caches.keys())[0]);
-      return Promise.all(names.map(async (n) => !!(await cache.match(n))));
-    }, files);
-    assert.deepStrictEqual(kept, files.map(() => true), 'the worker did not keep every file');
+  t.after(async () => { await browser.close(); server.close(); });
+  const context = await browser.newContext();
+  const page = await prepare(await context.newPage());
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await waitForStart(page);
+  return {page, sent, requested: requested, release};
+}
 
-    const size = files.reduce((sum, f) => sum + fs.statSync(path.join(PAGE_DIR, f)).size, 0)
-      + fs.statSync(path.join(PAGE_DIR, 'sw.js')).size;
-    const bytes = sent();
-    console.log(`first visit: ${bytes} bytes sent for a page of ${size} bytes; requests: ${requested.join(' ')}`);
-    // Headers and the worker's own script: a few kilobytes over the files.
-    assert.ok(bytes < size + 16384, `the server sent ${bytes} bytes for a page of ${size}`);
-    assert.deepStrictEqual(page.errors, []);
-    await context.close();
-  } finally {
-    await browser.close();
-    server.close();
+const size = (name) => fs.statSync(path.join(PAGE_DIR, name)).size;
+const lateOf = (file) => lateFiles().find((f) => f.path === file).name;
+const musicStarted = (page, file) => page.evaluate(
+    (f) => window.startedSounds.some((b) => b && b.kovrinPiece && b.kovrinPiece.endsWith(f)), file);
+
+test('a first visit with a game: the program and pictures before play, the sounds it plays after, 1.0 MB in all', async (t) => {
+  const {page, sent, requested, release} = await visit(t);
+  // Before the page offers to play: the page, the program and the pictures.
+  // (The worker, registered by then, and the icons may come too.)
+  const first = ['', 'kovrin.js', 'kovrin.wasm', ...workerOf(PAGE_DIR).files.filter((f) => /^kovrin(-\d+)?\.data$/.test(f))];
+  const pageFiles = ['sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+  const before = sent();
+  const answered = requested.filter((r) => !/^kovrin-s-/.test(r));
+  assert.deepStrictEqual(answered.filter((r) => first.includes(r)).sort(), first.slice().sort());
+  assert.deepStrictEqual(answered.filter((r) => !first.includes(r) && !pageFiles.includes(r)), [],
+                         'fetched before the page offered to play');
+  const firstBytes = answered.map((r) => r || 'index.html').reduce((sum, f) => sum + size(f), 0);
+  assert.ok(before < firstBytes + 8192, `${before} bytes sent before "Tap to play" for ${firstBytes} bytes of ${answered.join(' ')}`);
+  t.diagnostic(`before play: ${before} bytes (${answered.join(' ')})`);
+
+  // The game: the logo, the title and its music, a scored hit, back.
+  release();
+  const steps = readScript('browser');
+  await clickAndPlay(page, steps);
+  assert.ok(await heard(page, '/se/hit1.wav'), 'the hit was not heard');
+  assert.ok(await musicStarted(page, '/sound/bgm/02.ogg'), 'the title\'s music did not start');
+  await waitForEnd(page);
+  await offlineReady(page);
+  await sleep(500);  // the icons, should the browser fetch them
+
+  const late = lateFiles();
+  const needed = new Set(late.filter((f) => f.early || f.path === '/sound/bgm/02.ogg').map((f) => f.name));
+  const fetchedLate = requested.filter((r) => /^kovrin-s-/.test(r));
+  assert.deepStrictEqual(fetchedLate.slice().sort(), [...needed].sort(),
+                         'the late files fetched are not the effects and the title\'s piece, each once');
+  assert.strictEqual(new Set(requested).size, requested.length, `a file fetched twice: ${requested.join(' ')}`);
+  const bytes = sent();
+  t.diagnostic(`a first visit with a game: ${bytes} bytes on the wire; requests: ${requested.join(' ')}`);
+  assert.ok(bytes <= LIMIT, `the server sent ${bytes} bytes`);
+
+  // The worker keeps every file of the page's first load.
+  const {files} = workerOf(PAGE_DIR);
+  const kept = await page.evaluate(async (names) => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return Promise.all(names.map(async (n) => !!(await cache.match(n))));
+  }, files);
+  assert.deepStrictEqual(kept, files.map(() => true), 'the worker did not keep every file');
+  // And every late file the game needed, none other (not the browser's
+  // HTTP cache alone, which a browser may empty).
+  const keptLate = await page.evaluate(async (names) => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await Promise.all(names.map(async (n) => (await cache.match(n)) ? n : null))).filter((n) => n);
+  }, late.map((f) => f.name));
+  assert.deepStrictEqual(keptLate.sort(), [...needed].sort(), 'the worker did not keep the late files the game needed');
+  assert.deepStrictEqual(page.errors, []);
+
+  // Offline, the next visit plays a game as the first did: its frames, the
+  // effects and the music, all from what the worker kept (the late files
+  // the game needed among them; those it never needed are missing).
+  const sentBefore = sent();
+  await page.context().setOffline(true);
+  await page.reload();
+  await waitForStart(page);
+  const shots = await clickAndPlay(page, steps);
+  for (const name of ['logo', 'title', 'cue', 'hit', 'back']) assertSameFrame(shots[name], name);
+  assert.ok(await heard(page, '/se/hit1.wav'), 'offline, the hit was not heard');
+  assert.ok(await musicStarted(page, '/sound/bgm/02.ogg'), 'offline, the title\'s music did not start');
+  assert.strictEqual(sent(), sentBefore, 'offline, the server was asked');
+  assert.deepStrictEqual(page.errors, []);
+});
+
+test('sounds played before their bytes are in: the music starts once they are; a missing effect turns sound off', async (t) => {
+  for (const {name, missing, after} of [
+    {name: 'late', missing: [], after: true},
+    {name: 'the hit\'s effect missing', missing: [lateOf('/sound/se/hit1.wav')], after: false},
+  ]) {
+    const {page, release} = await visit(t, {missing});
+    const steps = readScript('browser');
+    // The logo and the title, which plays its piece: nothing heard yet.
+    const title = steps.filter((step) => step.polls <= 51);
+    await clickAndPlay(page, title);
+    assert.ok(!(await musicStarted(page, '/sound/bgm/02.ogg')), `${name}: the music was heard before its file came`);
+    release();
+    for (let i = 0; i < 50 && !(await page.evaluate(
+      () => Module.kovrinLate.state('/sound/bgm/02.ogg') === 'in' &&
+            Module.kovrinLate.state('/sound/se/hit1.wav') !== 'coming')); i++) await sleep(100);
+    await advance(page, 16 * 4);
+    assert.strictEqual(await musicStarted(page, '/sound/bgm/02.ogg'), after, `${name}: the music`);
+    await play(page, steps.slice(title.length));
+    // The hit, once its file is in, heard; with its file missing, not,
+    // nor any sound after the file turned out missing.
+    assert.strictEqual(await heard(page, '/se/hit1.wav'), after, `${name}: the hit`);
+    if (!after) {
+      const count = await page.evaluate(() => window.startedSounds.length);
+      await advance(page, 16 * 60);
+      assert.strictEqual(await page.evaluate(() => window.startedSounds.length), count, `${name}: sound is on`);
+      assert.ok(await page.evaluate(() => !SDL.music.audio), `${name}: the music plays on`);
+    }
+    assert.deepStrictEqual(page.errors, [], name);
   }
 });

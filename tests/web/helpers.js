@@ -501,3 +501,12 @@ module.exports.visit = visit;
 module.exports.until = until;
 module.exports.workerState = workerState;
 module.exports.cachedSums = cachedSums;
+
+// (loader) The late files a page folder's sw.js names: the sounds, which
+// the page fetches when the game needs them.
+function lateOf(dir) {
+  const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const list = text.match(/const LATE = \[([^\]]*)\]/);
+  return list ? [...list[1].matchAll(/'([^']+)'/g)].map((m) => m[1]) : [];
+}
+module.exports.lateOf = lateOf;

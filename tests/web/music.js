@@ -6,28 +6,52 @@ const assert = require('node:assert');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The page decodes a piece as it plays, a couple of seconds ahead of what
+// is heard; on the tests' clock, which stands still while a test looks,
+// it would stop there. Asked before the piece starts, it decodes 40 s ahead
+// (the longest piece is 29 s), in the same small buffers.
+const hearWhole = (page) => page.evaluate(() => { Module.kovrinMusicAhead = 40; });
+
 // Waits (in real time: the page decodes between its frames, on the
-// browser's own tasks) until the page has started the buffer of the piece
-// `file` (a path under sound/bgm/); resolves to its samples as 16-bit
-// little-endian, interleaved, as the desktop's mixer takes them.
+// browser's own tasks) until the page has started the buffers of the
+// piece `file` (a path under sound/bgm/) from its first sample to its last,
+// one after the other; resolves to those samples as 16-bit little-endian,
+// interleaved, as the desktop's mixer takes them.
 async function musicPlayed(page, file, seconds = 60) {
   for (let i = 0; i < seconds * 10; i++) {
     const samples = await page.evaluate((f) => {
       const info = SDL.audios.find((a) => a && a.source.endsWith(f));
-      const buffer = info && info.webAudio && info.webAudio.decodedBuffer;
-      if (!buffer || !window.startedSounds.includes(buffer)) return null;
-      const channels = [];
-      for (let c = 0; c < buffer.numberOfChannels; c++) channels.push(buffer.getChannelData(c));
-      const out = new Int16Array(buffer.length * channels.length);
-      for (let i = 0; i < buffer.length; i++) {
-        for (let c = 0; c < channels.length; c++) {
-          out[i * channels.length + c] = Math.max(-32768, Math.min(32767, Math.round(channels[c][i] * 32768)));
+      const frames = info && info.kovrinMusic && info.kovrinMusic.frames;
+      if (!frames) return null;
+      // The buffers of the first time it was played, in the order heard.
+      const mine = window.startedSounds.filter((b) => b && b.kovrinPiece === info.source);
+      if (!mine.length) return null;
+      const buffers = mine.filter((b) => b.kovrinStream === mine[0].kovrinStream);
+      let at = 0;
+      const parts = [];
+      for (const b of buffers) {
+        if (b.kovrinAt !== at) return null;  // not yet (or a buffer lost: the test times out)
+        parts.push(b);
+        at += b.length;
+        if (at >= frames) break;
+      }
+      if (at < frames) return null;
+      const channels = parts[0].numberOfChannels;
+      const out = new Int16Array(frames * channels);
+      let frame = 0;
+      for (const b of parts) {
+        const planes = [];
+        for (let c = 0; c < channels; c++) planes.push(b.getChannelData(c));
+        for (let i = 0; i < b.length && frame < frames; i++, frame++) {
+          for (let c = 0; c < channels; c++) {
+            out[frame * channels + c] = Math.max(-32768, Math.min(32767, Math.round(planes[c][i] * 32768)));
+          }
         }
       }
       const bytes = new Uint8Array(out.buffer);
       let s = '';
       for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return {rate: buffer.sampleRate, channels: channels.length, data: btoa(s)};
+      return {rate: parts[0].sampleRate, channels, data: btoa(s)};
     }, file);
     if (samples) return {...samples, data: Buffer.from(samples.data, 'base64')};
     await sleep(100);
@@ -59,4 +83,4 @@ function assertSameSamples(played, desktop) {
   return {differ, samples};
 }
 
-module.exports = {musicPlayed, assertSameSamples};
+module.exports = {hearWhole, musicPlayed, assertSameSamples};

@@ -21,34 +21,40 @@ function piece(frames, channels = 2) {
   return {channels, rate: 44100, pcm};
 }
 
-function makePage(files) {
-  const b = {now: 0, tasks: [], order: 0, busy: 0, started: []};
+// files: pieces by path; late: the late files' states by path (package.js'
+// kovrinLate), each settled by page.arrive(path, ok).
+function makePage(files, late = {}) {
+  const b = {now: 0, tasks: [], order: 0, busy: 0, started: [], sources: [], played: [], halted: []};
   const push = (at, fn) => b.tasks.push({at, fn, order: b.order++});
   const heap = new Int16Array(PCM_SHORTS);
+  const waiting = {};
   let open = null;
   let at = 0;
   const SDL = {
     audios: [null],
+    rwops: [],
+    channels: Array.from({length: 8}, () => ({volume: 1, audio: null})),
+    numChannels: 8,
+    mixerFrequency: 44100,
     music: {volume: 1, audio: null},
+    // The audio clock runs with the page's.
     audioContext: {
+      get currentTime() { return b.now / 1000; },
+      destination: {},
       createBuffer: (channels, length, sampleRate) => {
         const planes = Array.from({length: channels}, () => new Float32Array(length));
         return {numberOfChannels: channels, length, sampleRate, getChannelData: (c) => planes[c]};
       },
+      createGain: () => ({gain: {value: 1}, connect() {}}),
+      createBufferSource: () => {
+        const source = {buffer: null, connect() {}, onended: null, stopped: false,
+                        start(when) { source.when = when; b.sources.push(source); b.started.push(source.buffer); },
+                        stop() { source.stopped = true; }};
+        return source;
+      },
+      decodeAudioData: (bytes, done) => push(b.now, () => done({decoded: bytes})),
     },
     webAudioAvailable: () => true,
-    // emscripten's player: a piece not decoded yet starts once it is,
-    // unless paused meanwhile.
-    playWebAudio: (audio) => {
-      const webAudio = audio.resource.webAudio;
-      audio.paused = false;
-      if (!webAudio.decodedBuffer) {
-        webAudio.onDecodeComplete.push(() => { if (!audio.paused) SDL.playWebAudio(audio); });
-        return;
-      }
-      b.started.push(webAudio.decodedBuffer);
-    },
-    pauseWebAudio: (audio) => { audio.paused = true; },
   };
   const context = {
     LibraryManager: {library: {}},
@@ -61,15 +67,33 @@ function makePage(files) {
       }
     },
     performance: {now: () => b.now},
-    Module: {},
+    Module: {
+      kovrinLate: {
+        state: (p) => late[p],
+        want: (p, done) => {
+          if (late[p] === 'in' || late[p] === 'missing') return done && done(late[p] === 'in');
+          late[p] = 'coming';
+          (waiting[p] = waiting[p] || []).push(done || (() => {}));
+        },
+      },
+    },
     ABORT: false,
     SDL,
     HEAP16: heap,
-    FS: {analyzePath: (p) => ({exists: p in files})},
+    FS: {
+      analyzePath: (p) => ({exists: p in files}),
+      readFile: (p) => {
+        if (!(p in files)) throw new Error('no such file');
+        return new Uint8Array(4);
+      },
+    },
     PATH_FS: {resolve: (p) => p},
     UTF8ToString: (p) => p,
     stringToNewUTF8: (s) => s,
     _free: () => {},
+    _SDL_FreeRW: (id) => { SDL.rwops[id] = null; },
+    _Mix_PlayChannel: (channel, id) => { b.played.push(SDL.audios[id].source); return channel; },
+    _Mix_HaltChannel: (channel) => { b.halted.push(channel); return 0; },
     _kovrin_music_open: (p) => {
       open = files[p] && !files[p].broken ? files[p] : null;
       at = 0;
@@ -79,14 +103,16 @@ function makePage(files) {
     _kovrin_music_rate: () => open.rate,
     _kovrin_music_frames: () => open.pcm.length / open.channels,
     _kovrin_music_pcm: () => 0,
+    // As libvorbisfile: whole sample frames only.
     _kovrin_music_read: () => {
       b.now += READ_MS;
       b.busy += READ_MS;
-      const n = Math.min(PCM_SHORTS, open.pcm.length - at);
+      const n = Math.min(PCM_SHORTS - PCM_SHORTS % open.channels, open.pcm.length - at);
       heap.set(open.pcm.subarray(at, at + n));
       at += n;
       return 2 * n;
     },
+    _kovrin_music_rewind: () => { at = 0; return 0; },
     _kovrin_music_close: () => { open = null; },
   };
   context._Mix_HaltMusic = () => {
@@ -97,60 +123,143 @@ function makePage(files) {
   vm.runInContext(fs.readFileSync(LIBRARY, 'utf8').replace(/\{\{\{[^}]*\}\}\}/g, '0'), context);
   const library = context.LibraryManager.library;
   context.kovrinMusic = library.$kovrinMusic;
+  context.kovrinSound = library.$kovrinSound;
+  context.kovrinMixer = library.$kovrinMixer;
+  b.music = context.kovrinMusic;
   b.load = (p) => library.Mix_LoadMUS.call(context, p);
-  b.play = (id) => library.Mix_PlayMusic.call(context, id, -1);
+  b.play = (id, loops = 1) => library.Mix_PlayMusic.call(context, id, loops);
   b.halt = context._Mix_HaltMusic;
-  b.buffer = (id) => SDL.audios[id].webAudio.decodedBuffer;
-  b.run = () => {
-    while (b.tasks.length) {
+  b.loadEffect = (p) => {
+    SDL.rwops.push({filename: p});
+    return library.Mix_LoadWAV_RW.call(context, SDL.rwops.length - 1, 1);
+  };
+  b.playEffect = (channel, id) => library.Mix_PlayChannelTimed.call(context, channel, id, 0, -1);
+  b.SDL = SDL;
+  b.arrive = (p, ok) => {
+    late[p] = ok ? 'in' : 'missing';
+    (waiting[p] || []).forEach((done) => done(ok));
+    waiting[p] = [];
+  };
+  // Buffers started of the stream heard first, in order: [{buffer, when}].
+  b.heard = () => b.sources.filter((s) => s.buffer.kovrinStream === b.sources[0].buffer.kovrinStream);
+  // Runs the page's tasks until `until` ms (all of them when absent),
+  // ending the sources whose time is up as the audio clock passes.
+  b.run = (until = Infinity) => {
+    const endOf = (s) => (s.when + s.buffer.length / s.buffer.sampleRate) * 1000;
+    for (;;) {
       b.tasks.sort((x, y) => x.at - y.at || x.order - y.order);
-      const task = b.tasks.shift();
-      b.now = Math.max(b.now, task.at);
-      task.fn();
+      const playing = b.sources.filter((s) => !s.ended && !s.stopped);
+      const task = b.tasks[0];
+      const ends = playing.length ? Math.min(...playing.map(endOf)) : Infinity;
+      if (Math.min(ends, task ? task.at : Infinity) > until || (!task && !playing.length)) break;
+      if (task && task.at <= ends) {
+        b.tasks.shift();
+        b.now = Math.max(b.now, task.at);
+        task.fn();
+      } else {
+        b.now = Math.max(b.now, ends);
+      }
+      for (const s of b.sources) {
+        if (!s.ended && !s.stopped && endOf(s) <= b.now) {
+          s.ended = true;
+          if (s.onended) s.onended();
+        }
+      }
     }
+    if (until !== Infinity) b.now = Math.max(b.now, until);
   };
   return b;
 }
 
-test('a piece played decodes to its very samples, a few milliseconds at a time, a quarter of the time at most', () => {
-  const a = piece(100000);
-  const page = makePage({'/a.ogg': a, '/b.ogg': piece(10)});
-  const id = page.load('/a.ogg');
-  assert.ok(id > 0);
-  assert.strictEqual(page.load('/missing.ogg'), 0);
-  assert.strictEqual(page.buffer(id), undefined, 'decoded before it was played');
-
-  page.play(id);
-  page.run();
-  const buffer = page.buffer(id);
-  assert.deepStrictEqual(page.started, [buffer]);
-  assert.strictEqual(buffer.length, 100000);
-  assert.strictEqual(buffer.sampleRate, 44100);
-  for (let c = 0; c < 2; c++) {
-    const plane = buffer.getChannelData(c);
+// The stream's samples from the buffers heard (interleaved, as 16-bit).
+function samplesOf(sources, channels) {
+  const out = [];
+  for (const {buffer} of sources) {
     for (let i = 0; i < buffer.length; i++) {
-      if (plane[i] !== a.pcm[2 * i + c] / 32768) assert.fail(`channel ${c}, sample ${i}: ${plane[i]}`);
+      for (let c = 0; c < channels; c++) out.push(buffer.getChannelData(c)[i] * 32768);
     }
   }
-  // 49 reads of samples and one that finds the end; the decoder worked a
-  // quarter of the time it took at most (rests of three times each slice).
-  assert.strictEqual(page.busy, 50 * READ_MS);
-  assert.ok(page.now >= 3 * page.busy, `decoded in ${page.now} ms of which ${page.busy} busy`);
-  assert.ok(page.now <= 4 * page.busy + 10, `decoded in ${page.now} ms of which ${page.busy} busy`);
+  return out;
+}
 
-  // Played again: at once, not decoded again.
-  page.play(id);
-  assert.strictEqual(page.started.length, 2);
-  assert.strictEqual(page.started[1], buffer);
-  page.run();
-  assert.strictEqual(page.busy, 50 * READ_MS);
+test('a piece plays as it is decoded, its very samples back to back, a few seconds ahead at most, whatever its channels', () => {
+  for (const channels of [2, 1, 3]) {
+    const what = `${channels} channels`;
+    const a = piece(200000, channels);  // 4.5 s
+    const page = makePage({'/a.ogg': a});
+    const id = page.load('/a.ogg');
+    assert.ok(id > 0, what);
+    assert.strictEqual(page.load('/missing.ogg'), 0, what);
+    assert.deepStrictEqual(page.started, [], `${what}: decoded before it was played`);
+
+    page.play(id, 1);
+    page.run(40);
+    // The first buffer is heard within a few milliseconds of the play.
+    const first = page.sources[0];
+    assert.ok(first && first.when * 1000 <= 20, `${what}: first heard at ${first && first.when * 1000} ms`);
+    page.run();
+    const heard = page.heard();
+    // Back to back on the audio clock, from the first sample to the last.
+    let end = heard[0].when;
+    let frames = 0;
+    for (const s of heard) {
+      assert.ok(Math.abs(s.when - end) < 1e-9, `${what}: a buffer starts at ${s.when}, the last ended at ${end}`);
+      assert.strictEqual(s.buffer.kovrinAt, frames, what);
+      assert.strictEqual(s.buffer.numberOfChannels, channels, what);
+      end = s.when + s.buffer.length / 44100;
+      frames += s.buffer.length;
+    }
+    assert.strictEqual(frames, 200000, what);
+    const got = samplesOf(heard, channels);
+    for (let i = 0; i < a.pcm.length; i++) {
+      if (got[i] !== a.pcm[i]) assert.fail(`${what}: sample ${i}: ${got[i]} for ${a.pcm[i]}`);
+    }
+    // Never more decoded and unheard than the lead and the buffer being filled.
+    const most = (page.music.aheadS + 0.5) * 44100 * channels * 4;
+    assert.ok(page.music.most <= most, `${what}: ${page.music.most} bytes held`);
+    assert.ok(page.music.most < 2 << 20, what);
+    // Played once: the music is over, and nothing is held.
+    assert.strictEqual(page.SDL.music.audio, null, what);
+    assert.strictEqual(page.music.held, 0, what);
+  }
 });
 
-test('a piece halted or replaced before it is decoded does not start; one that cannot be decoded is not heard', () => {
+test('the decoder takes a quarter of the page\'s time at most once half a second is ahead', () => {
+  const page = makePage({'/a.ogg': piece(400000)});
+  page.play(page.load('/a.ogg'));
+  const ahead = () => page.music.stream.next - page.now / 1000;
+  while (ahead() < page.music.soonS) page.run(page.now + 1);
+  // Then up to the first time it is far enough ahead.
+  const from = {now: page.now, busy: page.busy};
+  while (page.music.stream.state !== 'ahead') page.run(page.now + 1);
+  const now = page.now - from.now;
+  const busy = page.busy - from.busy;
+  assert.ok(busy > 10, `${busy} ms busy`);
+  assert.ok(now >= 3 * busy - 3, `${busy} ms busy in ${now}`);
+  assert.ok(now <= 4 * busy + 10, `${busy} ms busy in ${now}`);
+});
+
+test('a looping piece goes on from its first sample after its last', () => {
+  const a = piece(30000);
+  const page = makePage({'/a.ogg': a});
+  page.play(page.load('/a.ogg'), -1);
+  page.run(5000);  // over four times round
+  const got = samplesOf(page.heard(), 2);
+  assert.ok(got.length >= 4 * a.pcm.length, `${got.length} samples heard`);
+  for (let i = 0; i < got.length; i++) {
+    if (got[i] !== a.pcm[i % a.pcm.length]) assert.fail(`sample ${i}: ${got[i]} for ${a.pcm[i % a.pcm.length]}`);
+  }
+  assert.notStrictEqual(page.SDL.music.audio, null, 'a looping piece stopped');
+  page.halt();
+  assert.ok(page.sources.every((s) => s.ended || s.stopped), 'halted, a buffer went on');
+  assert.strictEqual(page.music.held, 0);
+});
+
+test('a piece halted or replaced does not go on; one that cannot be decoded is not heard', () => {
   const cases = [
     {name: 'halted', act: (page, ids) => { page.play(ids.a); page.halt(); }, heard: []},
-    {name: 'replaced', act: (page, ids) => { page.play(ids.a); page.play(ids.b); }, heard: ['b']},
-    {name: 'broken, then another', act: (page, ids) => { page.play(ids.broken); page.play(ids.b); }, heard: ['b']},
+    {name: 'replaced', act: (page, ids) => { page.play(ids.a); page.play(ids.b); }, heard: ['/b.ogg']},
+    {name: 'broken, then another', act: (page, ids) => { page.play(ids.broken); page.play(ids.b); }, heard: ['/b.ogg']},
     {name: 'broken alone', act: (page, ids) => { page.play(ids.broken); }, heard: []},
   ];
   for (const {name, act, heard} of cases) {
@@ -158,8 +267,68 @@ test('a piece halted or replaced before it is decoded does not start; one that c
     const ids = {a: page.load('/a.ogg'), b: page.load('/b.ogg'), broken: page.load('/broken.ogg')};
     act(page, ids);
     page.run();
-    assert.deepStrictEqual(page.started, heard.map((p) => page.buffer(ids[p])), name);
-    assert.ok(heard.every((p) => page.buffer(ids[p])), name);
-    assert.strictEqual(page.buffer(ids.broken), undefined, name);
+    assert.deepStrictEqual([...new Set(page.sources.filter((s) => !s.stopped).map((s) => s.buffer.kovrinPiece))],
+                           heard, name);
+  }
+});
+
+test('sounds that come late: music starts once its file is in, an effect is not heard before, a missing one turns sound off', () => {
+  // A piece played before its file is in starts when it comes; a missing
+  // piece is not heard and turns nothing off.
+  {
+    const page = makePage({'/a.ogg': piece(5000), '/b.ogg': piece(5000)}, {'/a.ogg': 'waiting', '/b.ogg': 'waiting'});
+    const a = page.load('/a.ogg');
+    const b = page.load('/b.ogg');
+    page.play(b);
+    page.run(500);
+    assert.deepStrictEqual(page.started, [], 'played before its file came');
+    page.arrive('/b.ogg', false);
+    page.play(a);
+    page.run(500);
+    assert.deepStrictEqual(page.started, []);
+    page.arrive('/a.ogg', true);
+    page.run(600);
+    assert.ok(page.started.length && page.started.every((buffer) => buffer.kovrinPiece === '/a.ogg'));
+    page.play(b);
+    page.run();
+    assert.ok(page.started.every((buffer) => buffer.kovrinPiece === '/a.ogg'), 'the missing piece was heard');
+  }
+  // Effects: one not in yet is not heard (its channel falls silent), and
+  // is once it has come; one that turns out missing turns all sound off.
+  {
+    const files = {'/se/a.wav': {}, '/se/b.wav': {}, '/se/c.wav': {}, '/m.ogg': piece(5000)};
+    const page = makePage(files, {'/se/a.wav': 'in', '/se/b.wav': 'coming', '/se/c.wav': 'coming'});
+    const a = page.loadEffect('/se/a.wav');
+    const b = page.loadEffect('/se/b.wav');
+    const c = page.loadEffect('/se/c.wav');
+    assert.ok(a > 0 && b > 0 && c > 0, 'an effect not in yet has a handle');
+    assert.strictEqual(page.loadEffect('/se/none.wav'), 0);
+    assert.strictEqual(page.playEffect(1, b), 1);
+    assert.deepStrictEqual(page.played, [], 'played before its file came');
+    assert.deepStrictEqual(page.halted, [1]);
+    page.arrive('/se/b.wav', true);
+    page.run();
+    assert.strictEqual(page.playEffect(2, b), 2);
+    assert.strictEqual(page.playEffect(3, a), 3);
+    assert.deepStrictEqual(page.played, ['/se/b.wav', '/se/a.wav']);
+    const m = page.load('/m.ogg');
+    page.play(m);
+    page.run(100);
+    assert.ok(page.started.length, 'the music did not start');
+    page.arrive('/se/c.wav', false);
+    assert.strictEqual(page.SDL.music.audio, null, 'the music went on');
+    assert.ok(page.sources.every((s) => s.stopped || s.ended), 'the music went on');
+    assert.strictEqual(page.playEffect(4, a), -1);
+    const heard = page.started.length;
+    page.play(m);
+    page.run();
+    assert.deepStrictEqual(page.played, ['/se/b.wav', '/se/a.wav'], 'an effect was heard with sound off');
+    assert.strictEqual(page.started.length, heard, 'the music was heard with sound off');
+  }
+  // An effect already missing when the game loads it: the load fails, as
+  // on the desktop (which turns sound off itself).
+  {
+    const page = makePage({}, {'/se/x.wav': 'missing'});
+    assert.strictEqual(page.loadEffect('/se/x.wav'), 0);
   }
 });

@@ -10,7 +10,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const {EXPECTED, readScript, startBrowser, prepare, waitForStart, clickAndPlay} = require('./helpers.js');
-const {musicPlayed, assertSameSamples} = require('./music.js');
+const {hearWhole, musicPlayed, assertSameSamples} = require('./music.js');
 
 let env;
 test.before(async () => { env = await startBrowser(); });
@@ -40,6 +40,7 @@ test('without an Ogg decoder in the browser the title music plays the desktop sa
   });
   await page.goto(env.base);
   await waitForStart(page);
+  await hearWhole(page);
   // The refusal is in place.
   assert.strictEqual(await page.evaluate(() => document.createElement('audio').canPlayType('audio/ogg; codecs="vorbis"')), '');
 

@@ -15,7 +15,7 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {
-  NAMES, workerOf, offlineReady, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart,
+  NAMES, workerOf, lateOf, offlineReady, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart,
   assertSameFrame, clickAndPlay, waitForEnd, workerState,
 } = require('./helpers.js');
 
@@ -99,7 +99,7 @@ test('a new build replaces the kept files whole; the visit after the one that fo
   // A copy of the build, served apart.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-offline-'));
   const {files} = worker(PAGE_DIR);
-  for (const file of [...files, 'sw.js']) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
+  for (const file of [...files, ...lateOf(PAGE_DIR), 'sw.js']) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
   const server = await serve(dir);
   const base = `http://127.0.0.1:${server.address().port}/`;
   try {
@@ -112,7 +112,7 @@ test('a new build replaces the kept files whole; the visit after the one that fo
     // The new build: one file changed, its worker made as the build makes it.
     fs.appendFileSync(path.join(dir, 'kovrin.js'), '\nwindow.kovrinBuildMark = "second";\n');
     execFileSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'sw.js.in')}`,
-      `-DFILES=${files.join(',')}`, '-P', path.join(SOURCE, 'cmake', 'web-offline.cmake')]);
+      `-DFILES=${files.join(',')}`, `-DLATE=${lateOf(dir).join(',')}`, '-P', path.join(SOURCE, 'cmake', 'web-offline.cmake')]);
     const fresh = worker(dir);
     assert.notStrictEqual(fresh.cache, old.cache);
 

@@ -31,19 +31,27 @@ const TREE = {
 };
 const PACKED = Object.entries(TREE).filter(([name]) => !name.startsWith('save/'))
   .map(([name, bytes]) => [`/${name}`, bytes]);
+// Packed with -DLATE=sound -DEARLY=sound/se: the pictures in the pieces,
+// each sound a late file of its own.
+const IN_PIECES = PACKED.filter(([name]) => name.startsWith('/image/'));
+const LATE = PACKED.filter(([name]) => name.startsWith('/sound/'));
+const sha = (bytes) => require('node:crypto').createHash('sha256').update(bytes).digest('hex');
+const lateName = (bytes) => `kovrin-s-${sha(bytes).slice(0, 16)}.data`;
 let dir;
 
 // The package of TREE in the given number of pieces: {name: bytes}.
-function pack(pieces) {
-  const out = path.join(dir, `out-${pieces}`);
-  fs.mkdirSync(out);
-  childProcess.execFileSync('cmake', [`-DROOT=${path.join(dir, 'assets')}`, '-DFOLDERS=image,sound',
+function pack(pieces, {root = path.join(dir, 'assets'), folders = 'image,sound', late = null} = {}) {
+  const out = fs.mkdtempSync(path.join(dir, `out-${pieces}-`));
+  childProcess.execFileSync('cmake', [`-DROOT=${root}`, `-DFOLDERS=${folders}`,
                                       `-DOUT=${path.join(out, 'kovrin.data')}`, `-DPIECES=${pieces}`,
+                                      ...(late ? ['-DLATE=sound', '-DEARLY=sound/se'] : []),
                                       '-P', path.join(ROOT, 'cmake/web-package.cmake')]);
   return Object.fromEntries(fs.readdirSync(out).map((name) => [name, fs.readFileSync(path.join(out, name))]));
 }
+const listOf = (head) => JSON.parse(head.subarray(0, head.indexOf(10)).toString());
 let one;
 let three;
+let late;
 
 test.before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-package-'));
@@ -53,6 +61,7 @@ test.before(() => {
   }
   one = pack(1);
   three = pack(3);
+  late = pack(2, {folders: 'image', late: true});
 });
 
 test.after(() => {
@@ -62,12 +71,16 @@ test.after(() => {
 // Runs package.js as kovrin.js would, on a site whose files are the
 // responses given by name; each file written costs writeMs on the page's
 // clock. Resolves once the game may start or has been stopped.
-async function load(site, {writeMs = 0} = {}) {
+async function load(site, {writeMs = 0, crypto = globalThis.crypto} = {}) {
   const page = {now: 0, files: new Map(), folders: new Set(), tasks: [], taskOf: [], task: 0,
-                status: [], deps: new Set(), removed: [], aborted: null};
+                status: [], deps: new Set(), removed: [], aborted: null, fetched: []};
   const context = vm.createContext({
     Module: {setStatus: (text) => page.status.push(text)},
-    fetch: (url) => Promise.resolve(site[url] || response(Buffer.alloc(0), [1], 404)),
+    fetch: (url) => {
+      page.fetched.push(url);
+      return Promise.resolve(site[url] || response(Buffer.alloc(0), [1], 404));
+    },
+    crypto,
     TextDecoder, Uint8Array, Promise,
     performance: {now: () => page.now},
     setTimeout: (fn) => page.tasks.push(fn),
@@ -105,6 +118,12 @@ async function load(site, {writeMs = 0} = {}) {
     page.task++;
     page.tasks.shift()();
   }
+  page.module = context.Module;
+  // The promise jobs of what the page does next.
+  // (SHA-256 is worked out off the event loop: a little real time.)
+  page.settle = async () => {
+    for (let i = 0; i < 10; i++) await new Promise((resolve) => setTimeout(resolve, 5));
+  };
   return page;
 }
 
@@ -119,6 +138,7 @@ function response(bytes, chunkSizes, status = 200) {
   return {
     ok: status >= 200 && status < 300,
     status,
+    arrayBuffer: () => Promise.resolve(new Uint8Array(bytes).buffer),
     body: {getReader: () => ({read: () => Promise.resolve(chunks.length ? {done: false, value: chunks.shift()}
                                                                        : {done: true})})},
   };
@@ -131,11 +151,33 @@ test('the package holds the packed folders\' files, whole, in name order, in pie
     const head = pieces['kovrin.data'];
     const end = head.indexOf(10);
     const list = JSON.parse(head.subarray(0, end).toString());
-    assert.deepStrictEqual(list, {files: PACKED.map(([name, bytes]) => [name, bytes.length]), more});
+    assert.deepStrictEqual(list, {files: PACKED.map(([name, bytes]) => [name, bytes.length]), more, late: []});
     assert.deepStrictEqual(Object.keys(pieces).sort(), ['kovrin.data', ...more.map(([name]) => name)].sort());
     assert.deepStrictEqual(Buffer.concat([head.subarray(end + 1), ...more.map(([name]) => pieces[name])]),
                            Buffer.concat(PACKED.map(([, bytes]) => bytes)));
   }
+});
+
+test('a file ending exactly at a piece\'s share ends that piece', () => {
+  // Three files of 100 bytes in three pieces: one file a piece.
+  const root = path.join(dir, 'even');
+  for (const name of ['a', 'b', 'c']) {
+    fs.mkdirSync(path.join(root, 'image'), {recursive: true});
+    fs.writeFileSync(path.join(root, 'image', name), Buffer.alloc(100, name.charCodeAt(0)));
+  }
+  const pieces = pack(3, {root, folders: 'image'});
+  assert.deepStrictEqual(listOf(pieces['kovrin.data']).more, [['kovrin-2.data', 100], ['kovrin-3.data', 100]]);
+  assert.deepStrictEqual(pieces['kovrin-2.data'], Buffer.alloc(100, 98));
+  assert.deepStrictEqual(pieces['kovrin-3.data'], Buffer.alloc(100, 99));
+});
+
+test('the late folders\' files are files of their own, named after their bytes, listed with their size and SHA-256', () => {
+  const list = listOf(late['kovrin.data']);
+  assert.deepStrictEqual(list.files, IN_PIECES.map(([name, bytes]) => [name, bytes.length]));
+  assert.deepStrictEqual(list.late, LATE.map(([name, bytes]) => ({
+    path: name, size: bytes.length, name: lateName(bytes), sha256: sha(bytes), early: name.startsWith('/sound/se/')})));
+  for (const [, bytes] of LATE) assert.deepStrictEqual(late[lateName(bytes)], bytes);
+  assert.deepStrictEqual(Object.keys(late).sort(), ['kovrin-2.data', 'kovrin.data', ...LATE.map(([, b]) => lateName(b))].sort());
 });
 
 test('every file arrives in the file system whatever the pieces and the chunks their bodies come in', async () => {
@@ -182,5 +224,46 @@ test('a failed or damaged download stops the game with a message', async () => {
     assert.match(String(page.aborted), /did not load/, what);
     assert.match(String(page.aborted), said, what);
     assert.deepStrictEqual(page.removed, [], `${what}: the game does not start`);
+  }
+});
+
+test('late files: the early ones once the page may start, the others when asked for; one that fails its checks is missing', async () => {
+  const names = Object.fromEntries(LATE.map(([file, bytes]) => [file, lateName(bytes)]));
+  const other = Buffer.alloc(200, 9);  // another build's 02.ogg: the same size, other bytes
+  for (const [what, answers, crypto, state] of [
+    ['whole', {}, undefined, 'in'],
+    ['missing', {'/sound/bgm/02.ogg': null}, undefined, 'missing'],
+    ['short', {'/sound/bgm/02.ogg': Buffer.alloc(199, 2)}, undefined, 'missing'],
+    ['another build\'s', {'/sound/bgm/02.ogg': other}, undefined, 'missing'],
+    ['another build\'s, no crypto.subtle: the size alone', {'/sound/bgm/02.ogg': other}, {}, 'in'],
+  ]) {
+    const pieces = {...late};
+    for (const [file, bytes] of Object.entries(answers)) {
+      if (bytes) pieces[names[file]] = bytes;
+      else delete pieces[names[file]];
+    }
+    const page = await load(site(pieces, [64]), {crypto: crypto || globalThis.crypto});
+    assert.strictEqual(page.aborted, null, what);
+    assert.ok(!page.fetched.some((url) => /^kovrin-s-/.test(url)), `${what}: a late file fetched before the page may start`);
+    for (const postRun of page.module.postRun) postRun();
+    await page.settle();
+    const early = LATE.filter(([file]) => file.startsWith('/sound/se/')).map(([file]) => names[file]);
+    assert.deepStrictEqual(page.fetched.filter((url) => /^kovrin-s-/.test(url)), early, what);
+    const kovrinLate = page.module.kovrinLate;
+    assert.strictEqual(kovrinLate.state('/sound/bgm/02.ogg'), 'waiting', what);
+    assert.strictEqual(kovrinLate.state('/image/color.bmp'), undefined, what);
+    const heard = [];
+    kovrinLate.want('/sound/bgm/02.ogg', (ok) => heard.push(ok));
+    kovrinLate.want('/sound/bgm/02.ogg', (ok) => heard.push(ok));
+    await page.settle();
+    assert.deepStrictEqual(heard, [state === 'in', state === 'in'], what);
+    assert.strictEqual(kovrinLate.state('/sound/bgm/02.ogg'), state, what);
+    assert.strictEqual(page.fetched.filter((url) => url === names['/sound/bgm/02.ogg']).length, 1, `${what}: fetched once`);
+    assert.strictEqual(kovrinLate.state('/sound/bgm/01.ogg'), 'waiting', `${what}: a piece not asked for was fetched`);
+    const put = page.files.get('/sound/bgm/02.ogg');
+    assert.deepStrictEqual(put && Buffer.from(put), state === 'in' ? (answers['/sound/bgm/02.ogg'] || TREE['sound/bgm/02.ogg']) : undefined, what);
+    for (const [file, bytes] of LATE.filter(([f]) => f.startsWith('/sound/se/'))) {
+      assert.deepStrictEqual(Buffer.from(page.files.get(file)), bytes, `${what}: ${file}`);
+    }
   }
 });

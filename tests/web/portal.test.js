@@ -20,7 +20,7 @@ const path = require('node:path');
 const {serve} = require('../../web/serve.js');
 const {
   PAGE_DIR, DRIVERS, NAMES, readScript, assertSameFrame, play, keyboardInput, waitForStart, waitForEnd, readFile,
-  storedFile, storeRecords, prepare, notice, workerOf, offlineReady,
+  storedFile, storeRecords, prepare, notice, workerOf, offlineReady, lateOf,
 } = require('./helpers.js');
 
 // The shared origin (127.0.0.1): the game in /kovrin/, a stand-in for
@@ -39,11 +39,12 @@ test.before(async () => {
   const second = path.join(dir, 'second');
   fs.mkdirSync(second);
   const {files} = workerOf(PAGE_DIR);
-  for (const file of files) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(second, file));
+  const late = lateOf(PAGE_DIR);
+  for (const file of [...files, ...late]) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(second, file));
   fs.appendFileSync(path.join(second, 'kovrin.js'), '\nwindow.kovrinBuildMark = "second";\n');
   const source = path.join(__dirname, '..', '..');
   execFileSync('cmake', [`-DPAGE_DIR=${second}`, `-DTEMPLATE=${path.join(source, 'web', 'sw.js.in')}`,
-    `-DFILES=${files.join(',')}`, '-P', path.join(source, 'cmake', 'web-offline.cmake')]);
+    `-DFILES=${files.join(',')}`, `-DLATE=${late.join(',')}`, '-P', path.join(source, 'cmake', 'web-offline.cmake')]);
   fs.mkdirSync(path.join(dir, 'other'));
   fs.writeFileSync(path.join(dir, 'other', 'index.html'), '<!doctype html><title>another program</title>');
   shared = await serve(dir);
@@ -218,7 +219,8 @@ test('chromium: two builds in two folders of one origin run at once and keep the
     const caches = await first.evaluate(async () => {
       const names = await caches.keys();
       const held = {};
-      for (const name of names) held[name] = (await (await caches.open(name)).keys()).length;
+      // (The page's own files: a late file is kept once the game has needed it.)
+      for (const name of names) held[name] = (await (await caches.open(name)).keys()).filter((r) => !/kovrin-s-/.test(r.url)).length;
       return held;
     });
     const mine = Object.keys(caches).filter((n) => n.startsWith(NAMES.cache('', '/kovrin/')));

@@ -18,7 +18,7 @@ const {
   PAGE_DIR, EXPECTED, readScript, assertSameFrame, score, heard, clickAndPlay, play, waitForStart, waitForEnd,
   polls, reloadAndGoOn,
 } = require('./helpers.js');
-const {musicPlayed, assertSameSamples} = require('./music.js');
+const {hearWhole, musicPlayed, assertSameSamples} = require('./music.js');
 
 let webkit;
 
@@ -34,6 +34,7 @@ test('WebKit shows the desktop frames, plays the music, scores a hit and keeps t
   const {page, base} = webkit;
   await page.goto(base);
   await waitForStart(page);
+  await hearWhole(page);
 
   // What the page uses and this WebKit lacks: the page goes on without it.
   const lacks = await page.evaluate(() => Object.entries({

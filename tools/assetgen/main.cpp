@@ -63,7 +63,8 @@ int writeWebIcons(const fs::path &dir) {
     bool ok = !ec;
     for (int size : kWebIconSizes) {
         const std::string name = "icon-" + std::to_string(size) + ".png";
-        ok = ok && writePng((dir / name).string(), makeIcon(size), true);
+        // Packed: a page's first visit fetches them.
+        ok = ok && writePng((dir / name).string(), makeIcon(size), true, true);
     }
     if (!ok) std::fprintf(stderr, "kovrin-assetgen: could not write every icon\n");
     return ok ? 0 : 1;

@@ -34,6 +34,98 @@ void chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_
     putBe32(out, crc32(body.data(), body.size()));
 }
 
+// Deflate, for pictures of flat colours: one block of the fixed codes, each
+// stretch of bytes the longest copy of what came before (the byte before, the
+// row above, or an earlier place of the same three bytes), or else a byte
+// itself. The same picture always packs to the same bytes.
+struct Bits {
+    std::vector<uint8_t> &out;
+    uint32_t acc = 0;
+    int n = 0;
+    void put(uint32_t v, int bits) {
+        acc |= v << n;
+        n += bits;
+        for (; n >= 8; n -= 8, acc >>= 8) out.push_back(static_cast<uint8_t>(acc));
+    }
+    // Huffman codes go most significant bit first.
+    void code(uint32_t c, int len) {
+        uint32_t r = 0;
+        for (int i = 0; i < len; ++i) r |= ((c >> i) & 1u) << (len - 1 - i);
+        put(r, len);
+    }
+    void flush() {
+        if (n > 0) out.push_back(static_cast<uint8_t>(acc));
+        acc = 0;
+        n = 0;
+    }
+};
+
+void fixedSymbol(Bits &b, int v) {
+    if (v < 144) b.code(0x30 + v, 8);
+    else if (v < 256) b.code(0x190 + v - 144, 9);
+    else if (v < 280) b.code(v - 256, 7);
+    else b.code(0xC0 + v - 280, 8);
+}
+
+void deflateFixed(std::vector<uint8_t> &z, const std::vector<uint8_t> &raw, size_t row) {
+    static const int kLenBase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int kLenExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int kDistBase[] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+                                    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static const int kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+                                     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    Bits b{z};
+    b.put(1, 1);  // the last block
+    b.put(1, 2);  // of the fixed codes
+    // Earlier places of each three bytes, the latest first (a chain per key).
+    std::vector<long> head(1 << 16, -1), prev(raw.size(), -1);
+    auto key = [&](size_t i) { return ((raw[i] << 10) ^ (raw[i + 1] << 5) ^ raw[i + 2]) & 0xffff; };
+    auto note = [&](size_t i) {
+        if (i + 2 >= raw.size()) return;
+        prev[i] = head[key(i)];
+        head[key(i)] = static_cast<long>(i);
+    };
+    for (size_t i = 0; i < raw.size();) {
+        size_t best = 0, dist = 0;
+        auto tryAt = [&](size_t d) {
+            if (d == 0 || d > i || d > 32768) return;
+            size_t len = 0;
+            while (len < 258 && i + len < raw.size() && raw[i + len] == raw[i + len - d]) ++len;
+            if (len > best) best = len, dist = d;
+        };
+        tryAt(1);
+        tryAt(row);
+        if (i + 2 < raw.size()) {
+            int tries = 64;
+            for (long at = head[key(i)]; at >= 0 && tries-- > 0; at = prev[static_cast<size_t>(at)]) {
+                tryAt(i - static_cast<size_t>(at));
+            }
+        }
+        if (best < 3) {
+            note(i);
+            fixedSymbol(b, raw[i++]);
+            continue;
+        }
+        if (best < 3) {
+            fixedSymbol(b, raw[i++]);
+            continue;
+        }
+        int l = 28;
+        while (kLenBase[l] > static_cast<int>(best)) --l;
+        fixedSymbol(b, 257 + l);
+        b.put(static_cast<uint32_t>(best) - kLenBase[l], kLenExtra[l]);
+        int d = 29;
+        while (kDistBase[d] > static_cast<int>(dist)) --d;
+        b.code(static_cast<uint32_t>(d), 5);
+        b.put(static_cast<uint32_t>(dist) - kDistBase[d], kDistExtra[d]);
+        for (size_t k = 0; k < best; ++k) note(i + k);
+        i += best;
+    }
+    fixedSymbol(b, 256);
+    b.flush();
+}
+
 // The screen as the game would show it: a frame buffer and keyed blits.
 struct Screen {
     Image px{320, 240, pal::kBlack};
@@ -68,7 +160,7 @@ Screen playFrame(const Image &sheetImg, const Image &font) {
 
 }  // namespace
 
-bool writePng(const std::string &path, const Image &img, bool keyTransparent) {
+bool writePng(const std::string &path, const Image &img, bool keyTransparent, bool packed) {
     // indexed colour: one byte per pixel, with the shared palette
     std::vector<uint8_t> raw;
     for (int y = 0; y < img.h; ++y) {
@@ -76,7 +168,8 @@ bool writePng(const std::string &path, const Image &img, bool keyTransparent) {
         for (int x = 0; x < img.w; ++x) raw.push_back(img.at(x, y));
     }
     std::vector<uint8_t> z = {0x78, 0x01};
-    for (size_t pos = 0; pos < raw.size() || pos == 0;) {
+    if (packed) deflateFixed(z, raw, static_cast<size_t>(img.w) + 1);
+    for (size_t pos = 0; !packed && (pos < raw.size() || pos == 0);) {
         size_t n = std::min<size_t>(65535, raw.size() - pos);
         bool last = pos + n == raw.size();
         z.push_back(last ? 1 : 0);

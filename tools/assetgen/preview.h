@@ -6,9 +6,10 @@
 
 #include "image.h"
 
-// Writes an indexed picture as a palette PNG (stored, uncompressed deflate).
+// Writes an indexed picture as a palette PNG (stored, uncompressed deflate,
+// or packed: deflated with the fixed codes).
 // With keyTransparent the key colour (index 0) is see-through.
-bool writePng(const std::string &path, const Image &img, bool keyTransparent = false);
+bool writePng(const std::string &path, const Image &img, bool keyTransparent = false, bool packed = false);
 
 // Writes play.png, title.png and results.png into dir.
 bool writePreviews(const std::string &dir);

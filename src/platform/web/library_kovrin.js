@@ -1,17 +1,19 @@
 // library_kovrin.js - the browser side of the platform layer, linked into
 // kovrin.js (emscripten --js-library): the calls sys_web.cpp makes to the
 // page, and the mixer calls of emscripten's SDL_mixer emulation that cannot
-// take what the sound module (audio/util_snd.cpp) asks of them, the music
-// among them (decoded by the page itself, music_web.cpp). The sound module
+// take what the sound module (audio/util_snd.cpp) asks of them: the music
+// (decoded by the page itself as it plays, music_web.cpp) and the sounds
+// whose files come after the game has started (package.js). The sound module
 // itself stays the same as on the desktop.
 
 mergeInto(LibraryManager.library, {
   // How many frames the game has finished (one poll per frame); the page
   // and its tests watch it, and the page hears of each (its touch keys).
-  kovrin_web_frame__deps: ['$kovrinScreen'],
+  kovrin_web_frame__deps: ['$kovrinScreen', '$kovrinMusic'],
   kovrin_web_frame: function (polls) {
     Module['kovrinFrames'] = polls;
     kovrinScreen.watch();
+    if (kovrinMusic.stream) kovrinMusic.tick();
     if (Module['kovrinOnFrame']) Module['kovrinOnFrame']();
   },
 
@@ -236,37 +238,142 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+
+  // Sounds that come late. The pictures come before the game may start,
+  // the sounds after (package.js: the effects at once, a piece of music
+  // the first time it is played), while the game's start-up loads every
+  // sound at once, as on the desktop. So a sound whose file is not in yet
+  // gets its handle all the same and is made ready once the file is in: an
+  // effect played before then is not heard that time, a piece of music
+  // starts once its file is in. A file that turns out missing (or not the
+  // build's) does what the missing file does on the desktop: a piece is not
+  // heard, and an effect that cannot be loaded turns all sound off until
+  // the game is started again (the sound module's rule: Mix_LoadWAV_RW
+  // failing at start-up sets its sound off, here later than that).
+  $kovrinSound__deps: ['$SDL', 'Mix_HaltChannel'],
+  $kovrinSound: {
+    off: false,
+    // The file's late state (package.js): undefined for a file that came
+    // with the pictures or is no late file.
+    late: function (path) {
+      return Module['kovrinLate'] ? Module['kovrinLate'].state(path) : undefined;
+    },
+    turnOff: function () {
+      kovrinSound.off = true;
+      if (SDL.mixerFrequency) _Mix_HaltChannel(-1);
+      if (SDL.music.audio) SDL.music.audio.pause();
+      SDL.music.audio = null;
+    },
+    // The browser's WAV decoding of the effect's file, as the emulation's.
+    decode: function (info) {
+      var bytes;
+      try {
+        bytes = FS.readFile(info.source);
+      } catch (e) {
+        return false;
+      }
+      var webAudio = info.webAudio;
+      SDL.audioContext['decodeAudioData'](bytes.buffer, function (data) {
+        webAudio.decodedBuffer = data;
+        var waiting = webAudio.onDecodeComplete;
+        webAudio.onDecodeComplete = undefined;
+        waiting.forEach(function (play) { play(); });
+      });
+      return true;
+    },
+  },
+
+  // The game loads each effect from a file (SDL_RWFromFile, which the
+  // emulation only notes the name of).
+  Mix_LoadWAV_RW__deps: ['$SDL', '$FS', '$PATH_FS', '$kovrinSound', 'SDL_FreeRW'],
+  Mix_LoadWAV_RW: function (rwopsID, freesrc) {
+    var rwops = SDL.rwops[rwopsID];
+    var name = rwops && rwops.filename;
+    if (freesrc && rwops) _SDL_FreeRW(rwopsID);
+    if (name === undefined || !SDL.webAudioAvailable()) return 0;
+    var path = PATH_FS.resolve(name);
+    var late = kovrinSound.late(path);
+    if (late === 'missing') return 0;
+    var info = {source: path, webAudio: {onDecodeComplete: []}};
+    var id = SDL.audios.length;
+    SDL.audios.push(info);
+    if (late === undefined || late === 'in') {
+      if (kovrinSound.decode(info)) return id;
+      SDL.audios.pop();
+      return 0;
+    }
+    info.kovrinLate = true;
+    Module['kovrinLate'].want(path, function (ok) {
+      if (SDL.audios[id] !== info) return;  // freed meanwhile
+      info.kovrinLate = false;
+      if (!ok || !kovrinSound.decode(info)) kovrinSound.turnOff();
+    });
+    return id;
+  },
+
+  // The emulation plays a chunk and forgets its time limit: play it, note
+  // the chunk on its channel for its volume, and halt it when time is up.
+  // An effect whose file is not in yet is not heard: its channel falls
+  // silent as though it had played at once.
+  Mix_PlayChannelTimed__deps: ['$SDL', '$kovrinMixer', '$kovrinSound', 'Mix_PlayChannel', 'Mix_HaltChannel'],
+  Mix_PlayChannelTimed: function (channel, id, loops, ticks) {
+    if (kovrinSound.off) return -1;
+    var info = SDL.audios[id];
+    if (info && info.kovrinLate) {
+      if (channel < 0) return -1;
+      _Mix_HaltChannel(channel);
+      return channel;
+    }
+    var played = _Mix_PlayChannel(channel, id, loops);
+    if (played < 0) return played;
+    var state = SDL.channels[played];
+    state.kovrinChunk = id;
+    kovrinMixer.apply(played);
+    if (ticks >= 0) {
+      var audio = state.audio;
+      setTimeout(function () {
+        if (SDL.channels[played] && SDL.channels[played].audio === audio) _Mix_HaltChannel(played);
+      }, ticks);
+    }
+    return played;
+  },
+
   // Music. The emulation hands each piece to the browser's decoder
-  // (decodeAudioData), and a browser that has no Ogg decoder would stay
-  // silent. The page decodes the pieces itself instead, with libvorbisfile
-  // (music_web.cpp), as SDL_mixer does on the desktop: its 16-bit samples
-  // (to the last bit but in a few places, where the two builds' float
-  // arithmetic differs by a hair), in an AudioBuffer the emulation's player
-  // then plays as it would the browser's. A piece is decoded the first time
-  // it is played (the game plays one of its seven; the emulation decoded
-  // all of them at start and kept them all), in slices of a few
-  // milliseconds, each a task of its own, with a rest of three times as
-  // long after each: the decoder takes a quarter of the page's time at
-  // most, and the game's frames, whose timers fall due in the rests, keep
-  // their pace however slow the machine (on a clock that stands still, as
-  // the tests', one slice decodes it all). The piece starts once decoded,
-  // as the emulation's did, or not at all if it has been halted meanwhile.
-  // Effects stay with the browser's WAV decoder, which every browser has.
+  // (decodeAudioData), whole, before it plays, and a browser that has no
+  // Ogg decoder would stay silent. The page decodes the music itself, as it
+  // plays, with libvorbisfile (music_web.cpp) as SDL_mixer does on the
+  // desktop: its 16-bit samples (to the last bit but in a few places, where
+  // the two builds' float arithmetic differs by a hair), a few thousand
+  // sample frames at a time into small AudioBuffers, each started on the
+  // audio clock where the one before ends, kept about aheadS seconds ahead
+  // of what is heard. The first, short, is started as soon as it is
+  // decoded; the decoding goes on in slices of a few milliseconds, each a
+  // task of its own, one after the other until half a second is ahead, then
+  // each with a rest of three times as long after it (the decoder takes a
+  // quarter of the page's time at most, and the frames' timers fall due in
+  // the rests), until the music is far enough ahead, then waits for the
+  // audio clock (looked at every frame). A looping piece goes on from its
+  // first sample after its last. What is held decoded is what has not been
+  // heard yet: a couple of seconds, whatever the piece's length.
   $kovrinMusic__deps: ['$SDL', 'kovrin_music_open', 'kovrin_music_channels', 'kovrin_music_rate',
-    'kovrin_music_frames', 'kovrin_music_pcm', 'kovrin_music_read', 'kovrin_music_close',
-    '$stringToNewUTF8', 'free'],
+    'kovrin_music_frames', 'kovrin_music_pcm', 'kovrin_music_read', 'kovrin_music_rewind', 'kovrin_music_close',
+    '$stringToNewUTF8', 'free', 'Mix_HaltMusic'],
   $kovrinMusic: {
     sliceMs: 3,
     restPerSlice: 3,
-    queue: [],      // pieces (SDL.audios entries) waiting to be decoded, the first being decoded
+    chunkFrames: 8192,
+    firstFrames: 2048,  // the first buffer, heard sooner
+    soonS: 0.5,     // decoded without rests until this far ahead
+    aheadS: 2,      // decoded this far ahead of the audio clock, then waits
+    lowS: 1,        // until only this much is left
+    stream: null,   // the piece playing (or waiting for its file)
+    streams: 0,
+    held: 0,        // bytes of decoded samples not heard yet
+    most: 0,        // the most held at once
     channel: null,
-    // Decoding this piece starts now, or once those before it are done.
-    want: function (info) {
-      var job = info.kovrinMusic;
-      if (job.state !== 'waiting') return;
-      job.state = 'queued';
-      kovrinMusic.queue.push(info);
-      if (kovrinMusic.queue.length === 1) kovrinMusic.schedule(0);
+    ahead: function () {
+      var a = Module['kovrinMusicAhead'];  // the tests' own, to hear a whole piece at once
+      return typeof a === 'number' ? a : kovrinMusic.aheadS;
     },
     // The next slice after rest milliseconds, or as soon as the browser
     // can (a message: a timer set from a timer is held back 4 ms).
@@ -281,119 +388,240 @@ mergeInto(LibraryManager.library, {
       }
       kovrinMusic.channel.port2.postMessage(0);
     },
-    // Decodes the first piece waiting for a few milliseconds.
-    slice: function () {
-      var info = kovrinMusic.queue[0];
-      if (!info || ABORT) return;
-      var job = info.kovrinMusic;
-      if (job.state === 'queued' && !kovrinMusic.open(info)) {
-        kovrinMusic.finish(null);
-        return;
+    // Each frame: the decoding goes on when the music playing is running out.
+    tick: function () {
+      var stream = kovrinMusic.stream;
+      if (stream && stream.state === 'ahead' && stream.next - SDL.audioContext['currentTime'] < kovrinMusic.lowS) {
+        stream.state = 'decoding';
+        kovrinMusic.schedule(0);
       }
-      var start = performance.now();
-      var until = start + kovrinMusic.sliceMs;
-      var channels = job.buffer.numberOfChannels;
-      do {
-        var bytes = _kovrin_music_read();
-        var frames = Math.min(bytes >> 1, job.pcm.length) / channels | 0;
-        frames = Math.min(frames, job.buffer.length - job.done);
-        for (var c = 0; c < channels; c++) {
-          var out = job.planes[c];
-          for (var i = 0, at = job.done; i < frames; i++) out[at + i] = job.pcm[i * channels + c] / 32768;
-        }
-        job.done += frames;
-      } while (frames > 0 && performance.now() < until);
-      var took = performance.now() - start;
-      job.busyMs += took;
-      if (frames > 0) kovrinMusic.schedule(kovrinMusic.restPerSlice * took);
-      else kovrinMusic.finish(job.done > 0 ? job.buffer : null);
     },
-    open: function (info) {
+    // And a timer, should the frames stop.
+    wake: function (stream) {
+      if (stream.timer || kovrinMusic.stream !== stream) return;
+      var left = stream.next - SDL.audioContext['currentTime'] - kovrinMusic.lowS;
+      stream.timer = true;
+      setTimeout(function () {
+        stream.timer = false;
+        kovrinMusic.tick();
+        if (kovrinMusic.stream === stream && stream.state === 'ahead') kovrinMusic.wake(stream);
+      }, Math.max(50, 1000 * left));
+    },
+    play: function (info, loops) {
+      kovrinMusic.stop();
       var job = info.kovrinMusic;
-      var path = stringToNewUTF8(job.path);
+      var stream = {info: info, path: job.path, loop: loops != 0 && loops != 1, id: ++kovrinMusic.streams,
+                    state: 'waiting', at: 0, next: -1, sources: [], fill: null, askedAt: performance.now(),
+                    busyMs: 0};
+      var gain = SDL.audioContext['createGain']();
+      gain['connect'](SDL.audioContext['destination']);
+      var audio = {
+        resource: info,
+        paused: false,
+        volume: SDL.music.volume,
+        webAudioGainNode: gain,
+        kovrinStream: stream,
+        // Halting or replacing the piece: what is started stops, nothing more is decoded.
+        pause: function () {
+          this.paused = true;
+          if (kovrinMusic.stream === stream) kovrinMusic.stop();
+        },
+        play: function () {},
+      };
+      gain['gain']['value'] = audio.volume;
+      stream.audio = audio;
+      kovrinMusic.stream = stream;
+      SDL.music.audio = audio;
+      var late = kovrinSound.late(job.path);
+      if (late === 'waiting' || late === 'coming') {
+        Module['kovrinLate'].want(job.path, function (ok) {
+          if (kovrinMusic.stream !== stream) return;
+          if (ok) {
+            stream.inAt = performance.now();
+            kovrinMusic.begin(stream);
+          } else {
+            kovrinMusic.fail(stream);
+          }
+        });
+      } else {
+        stream.inAt = stream.askedAt;
+        kovrinMusic.begin(stream);
+      }
+    },
+    begin: function (stream) {
+      var path = stringToNewUTF8(stream.path);
       var opened = _kovrin_music_open(path) === 0;
       _free(path);
-      var channels = opened ? _kovrin_music_channels() : 0;
-      var frames = opened ? _kovrin_music_frames() : 0;
-      if (!opened || channels < 1 || frames < 1) return false;
-      try {
-        job.buffer = SDL.audioContext['createBuffer'](channels, frames, _kovrin_music_rate());
-      } catch (e) {
-        return false;
+      stream.channels = opened ? _kovrin_music_channels() : 0;
+      stream.rate = opened ? _kovrin_music_rate() : 0;
+      stream.frames = opened ? _kovrin_music_frames() : 0;
+      if (!opened || stream.channels < 1 || stream.frames < 1 || stream.rate < 1) {
+        kovrinMusic.fail(stream);
+        return;
       }
-      job.planes = [];
-      for (var c = 0; c < channels; c++) job.planes.push(job.buffer['getChannelData'](c));
-      job.pcm = HEAP16.subarray(_kovrin_music_pcm() >> 1, (_kovrin_music_pcm() >> 1) + 4096);
-      job.done = 0;
-      job.busyMs = 0;
-      job.startedAt = performance.now();
-      job.state = 'decoding';
-      return true;
+      stream.info.kovrinMusic.frames = stream.frames;
+      stream.pcm = HEAP16.subarray(_kovrin_music_pcm() >> 1, (_kovrin_music_pcm() >> 1) + 4096);
+      stream.state = 'decoding';
+      kovrinMusic.schedule(0);
     },
-    // The first piece waiting is decoded (buffer) or cannot be (null): the
-    // emulation's player starts it wherever it was asked to play meanwhile.
-    finish: function (buffer) {
-      _kovrin_music_close();
-      var info = kovrinMusic.queue.shift();
-      var job = info.kovrinMusic;
-      job.state = buffer ? 'decoded' : 'failed';
-      job.pcm = job.planes = null;
-      var webAudio = info.webAudio;
-      var waiting = webAudio.onDecodeComplete;
-      if (buffer) {
-        webAudio.decodedBuffer = buffer;
-        webAudio.onDecodeComplete = undefined;
-        waiting.forEach(function (play) { play(); });
-      } else {
-        webAudio.onDecodeComplete = [];
+    // A piece that cannot be played is not heard.
+    fail: function (stream) {
+      kovrinMusic.stop();
+      stream.info.kovrinMusic.failed = true;
+      if (SDL.music.audio === stream.audio) SDL.music.audio = null;
+      kovrinMusic.tell(stream, false);
+    },
+    stop: function () {
+      var stream = kovrinMusic.stream;
+      if (!stream) return;
+      kovrinMusic.stream = null;
+      if (stream.state === 'decoding' || stream.state === 'ahead' || stream.state === 'ending') _kovrin_music_close();
+      stream.state = 'stopped';
+      stream.sources.forEach(function (source) {
+        source['onended'] = null;
+        try {
+          source['stop'](0);
+        } catch (e) {
+          // Not started: nothing to stop.
+        }
+      });
+      stream.sources.forEach(function (source) { kovrinMusic.held -= source.kovrinBytes; });
+      stream.sources = [];
+      stream.fill = null;
+    },
+    // The page's tests and benchmark hear of each piece once its first
+    // samples are started (or it cannot be played): how long from the play
+    // until the first sample is heard, how much of it the page waited for
+    // the file, and the decoder's own work meanwhile.
+    tell: function (stream, ok, when) {
+      if (!Module['kovrinOnMusic']) return;
+      var context = SDL.audioContext;
+      var latency = (context['baseLatency'] || 0) + (context['outputLatency'] || 0);
+      var heardAt = ok ? performance.now() + 1000 * (Math.max(0, when - context['currentTime']) + latency) : 0;
+      Module['kovrinOnMusic']({path: stream.path, ok: ok, ms: ok ? heardAt - stream.askedAt : 0,
+                               fileMs: (stream.inAt || stream.askedAt) - stream.askedAt,
+                               busyMs: stream.busyMs + (ok ? performance.now() - stream.sliceAt : 0)});
+    },
+    // Starts the chunk filled (frames of it) where the last one ends.
+    start: function (stream, frames) {
+      var context = SDL.audioContext;
+      var fill = stream.fill;
+      stream.fill = null;
+      var buffer = fill.buffer;
+      if (frames < buffer.length) {
+        buffer = context['createBuffer'](stream.channels, frames, stream.rate);
+        for (var c = 0; c < stream.channels; c++) buffer['getChannelData'](c).set(fill.planes[c].subarray(0, frames));
       }
-      // The page's tests and benchmark hear of each piece: the buffer, how
-      // long the decoding took from its start and how much of that was
-      // the decoder's own work.
-      if (Module['kovrinOnMusic']) {
-        Module['kovrinOnMusic']({path: job.path, buffer: buffer,
-          ms: job.startedAt === undefined ? 0 : performance.now() - job.startedAt, busyMs: job.busyMs || 0});
-      }
-      if (kovrinMusic.queue.length) kovrinMusic.schedule(0);
+      // Which piece and where in what was played: the tests put them together again.
+      buffer.kovrinPiece = stream.path;
+      buffer.kovrinStream = stream.id;
+      buffer.kovrinAt = fill.at;
+      var source = context['createBufferSource']();
+      source['buffer'] = buffer;
+      source['connect'](stream.audio.webAudioGainNode);
+      source.kovrinBytes = frames * stream.channels * 4;
+      var first = stream.next < 0;
+      var when = first ? context['currentTime'] : Math.max(stream.next, context['currentTime']);
+      source['onended'] = function () {
+        var i = stream.sources.indexOf(source);
+        if (i < 0) return;
+        stream.sources.splice(i, 1);
+        kovrinMusic.held -= source.kovrinBytes;
+        // The end of a piece played once: the music is over.
+        if (stream.state === 'ended' && !stream.sources.length) {
+          if (kovrinMusic.stream === stream) kovrinMusic.stream = null;
+          if (SDL.music.audio === stream.audio) _Mix_HaltMusic();
+        }
+      };
+      source['start'](when);
+      stream.sources.push(source);
+      stream.next = when + frames / stream.rate;
+      kovrinMusic.held += source.kovrinBytes;
+      kovrinMusic.most = Math.max(kovrinMusic.most, kovrinMusic.held + kovrinMusic.chunkFrames * stream.channels * 4);
+      Module['kovrinMusicMost'] = kovrinMusic.most;  // the benchmark's figure
+      if (first) kovrinMusic.tell(stream, true, when);
+    },
+    // Decodes for a few milliseconds into the piece playing.
+    slice: function () {
+      var stream = kovrinMusic.stream;
+      if (!stream || stream.state !== 'decoding' || ABORT) return;
+      var context = SDL.audioContext;
+      var started = performance.now();
+      var until = started + kovrinMusic.sliceMs;
+      stream.sliceAt = started;
+      var channels = stream.channels;
+      var chunk = kovrinMusic.chunkFrames;
+      var more = true;
+      do {
+        var bytes = _kovrin_music_read();
+        var frames = Math.min(bytes >> 1, stream.pcm.length) / channels | 0;
+        if (frames === 0) {
+          // The piece's end: a looping piece goes on from its first sample.
+          if (stream.loop && stream.at > 0 && _kovrin_music_rewind() === 0) continue;
+          if (stream.fill && stream.fill.done) kovrinMusic.start(stream, stream.fill.done);
+          _kovrin_music_close();
+          stream.state = 'ended';
+          if (!stream.sources.length) kovrinMusic.stream = null;
+          more = false;
+          break;
+        }
+        for (var from = 0; from < frames;) {
+          if (!stream.fill) {
+            var buffer = context['createBuffer'](channels, stream.at ? chunk : kovrinMusic.firstFrames, stream.rate);
+            var planes = [];
+            for (var c = 0; c < channels; c++) planes.push(buffer['getChannelData'](c));
+            stream.fill = {buffer: buffer, planes: planes, done: 0, at: stream.at};
+          }
+          var fill = stream.fill;
+          var n = Math.min(frames - from, fill.buffer.length - fill.done);
+          for (c = 0; c < channels; c++) {
+            var out = fill.planes[c];
+            for (var i = 0; i < n; i++) out[fill.done + i] = stream.pcm[(from + i) * channels + c] / 32768;
+          }
+          fill.done += n;
+          from += n;
+          stream.at += n;
+          if (fill.done === fill.buffer.length) kovrinMusic.start(stream, fill.done);
+        }
+        if (stream.next >= 0 && stream.next - context['currentTime'] >= kovrinMusic.ahead()) {
+          stream.state = 'ahead';
+          more = false;
+          kovrinMusic.wake(stream);
+        }
+      } while (more && performance.now() < until);
+      var took = performance.now() - started;
+      stream.busyMs += took;
+      var soon = stream.next < 0 || stream.next - context['currentTime'] < kovrinMusic.soonS;
+      if (more) kovrinMusic.schedule(soon ? 0 : kovrinMusic.restPerSlice * took);
     },
   },
 
-  // A piece is a file of the run tree, decoded when first played.
-  Mix_LoadMUS__deps: ['$SDL', '$FS', '$PATH_FS'],
+  // A piece is a file of the run tree (or a late file, to come when first
+  // played), decoded as it plays.
+  Mix_LoadMUS__deps: ['$SDL', '$FS', '$PATH_FS', '$kovrinSound'],
   Mix_LoadMUS: function (filename) {
     if (!SDL.webAudioAvailable()) return 0;
     var path = PATH_FS.resolve(UTF8ToString(filename));
-    if (!FS.analyzePath(path).exists) return 0;
+    var late = kovrinSound.late(path);
+    if (late === 'missing' || (late === undefined && !FS.analyzePath(path).exists)) return 0;
     SDL.audios.push({
       source: path,
-      webAudio: {onDecodeComplete: []},
-      kovrinMusic: {path: path, state: 'waiting'},
+      webAudio: {},
+      kovrinMusic: {path: path},
     });
     return SDL.audios.length - 1;
   },
 
-  // The emulation's own, but for the decoding: a piece not decoded yet
-  // starts once it is (the player waits on onDecodeComplete), and a piece
-  // that cannot be decoded is not heard.
-  Mix_PlayMusic__deps: ['$SDL', '$kovrinMusic'],
+  // Plays the piece from its first sample, in place of the one playing; a
+  // piece that cannot be decoded is not heard.
+  Mix_PlayMusic__deps: ['$SDL', '$kovrinMusic', '$kovrinSound'],
   Mix_PlayMusic: function (id, loops) {
     if (SDL.music.audio) SDL.music.audio.pause();
     SDL.music.audio = null;
     var info = SDL.audios[id];
-    if (!info || !info.webAudio) return -1;
-    if (info.kovrinMusic) kovrinMusic.want(info);
-    var audio = {
-      resource: info,
-      paused: false,
-      currentPosition: 0,
-      play: function () { SDL.playWebAudio(this); },
-      pause: function () { SDL.pauseWebAudio(this); },
-    };
-    audio['onended'] = function () { if (SDL.music.audio === this) _Mix_HaltMusic(); };
-    audio.loop = loops != 0 && loops != 1;
-    audio.volume = SDL.music.volume;
-    SDL.music.audio = audio;
-    audio.play();
+    if (!info || !info.kovrinMusic) return -1;
+    if (kovrinSound.off || info.kovrinMusic.failed) return 0;
+    kovrinMusic.play(info, loops);
     return 0;
   },
 });

@@ -2,10 +2,10 @@
 // decoded by libvorbisfile, as SDL_mixer decodes them in the desktop
 // program, so that the music depends on no codec of the browser's.
 //
-// library_kovrin.js (its Mix_LoadMUS and Mix_PlayMusic) decodes a piece the
-// first time it is played, a slice at a time between the game's frames:
-// open, then read until nothing is left, then close. One piece is decoded
-// at a time. The samples come out as SDL_mixer's music reader asks for
+// library_kovrin.js (its Mix_LoadMUS and Mix_PlayMusic) decodes the piece
+// playing as it plays, a slice at a time between the game's frames: open,
+// then read, back to the first sample at the end of a looping piece, and
+// close once it is over or another plays. One piece is decoded at a time. The samples come out as SDL_mixer's music reader asks for
 // them on the desktop (ov_read: 16-bit, signed, little-endian,
 // interleaved), so the page plays the desktop's values (on x86-64, all but
 // about one in five thousand, which differ by one: the float arithmetic of
@@ -67,6 +67,12 @@ EMSCRIPTEN_KEEPALIVE int kovrin_music_read() {
         filled += static_cast<int>(got);
     }
     return filled;
+}
+
+// Back to the open piece's first sample, as SDL_mixer loops a piece: 0, or
+// -1 when it cannot seek.
+EMSCRIPTEN_KEEPALIVE int kovrin_music_rewind() {
+    return g_open && ov_pcm_seek(&g_file, 0) == 0 ? 0 : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE void kovrin_music_close() {

@@ -5,6 +5,17 @@
 // pieces (kovrin-2.data, ...) with theirs; the files' bytes follow, in that
 // order, across the pieces.
 //
+// The sounds are not in the pieces: each is a late file of its own, named
+// after its content (cmake/web-package.cmake), which the list names with
+// its size and SHA-256. Those marked early (the effects) are fetched as soon
+// as the game may start, the others (the music) the first time the game
+// plays them (Module.kovrinLate, which library_kovrin.js asks), so the
+// page waits for the program and the pictures alone, and a piece the game
+// never plays is never fetched. A late file that cannot be fetched, or
+// whose size or SHA-256 (where the browser can compute it) is not the
+// list's, is missing: library_kovrin.js then does what the desktop does
+// when the file is not there.
+//
 // The download starts as soon as kovrin.js runs, beside kovrin.wasm's, the
 // other pieces as soon as the list has come; their bytes are gathered as
 // they come, the page told how far it has got (Module.setStatus). The files
@@ -32,10 +43,19 @@
   function parseList(bytes) {
     var list = JSON.parse(new TextDecoder().decode(bytes));
     // The files' paths in the game's file system; the pieces' beside this page.
-    if (!list || !sizes(list.files, /^\//) || !sizes(list.more, /^[\w-]+\.data$/)) {
+    if (!list || !sizes(list.files, /^\//) || !sizes(list.more, /^[\w-]+\.data$/) ||
+        !lateList(list.late || [])) {
       throw new Error(NAME + ' does not start with its list of files');
     }
+    list.late = list.late || [];
     return list;
+  }
+  function lateList(list) {
+    return Array.isArray(list) && list.every(function (f) {
+      return f && typeof f.path === 'string' && /^\//.test(f.path) && Number.isInteger(f.size) && f.size >= 0 &&
+             typeof f.name === 'string' && /^[\w-]+\.data$/.test(f.name) &&
+             typeof f.sha256 === 'string' && /^[0-9a-f]{64}$/.test(f.sha256);
+    });
   }
   function sum(list) {
     return list.reduce(function (total, f) { return total + f[1]; }, 0);
@@ -132,7 +152,7 @@
       if (!list || first.at < first.end) throw new Error(NAME + ' is cut short');
       return Promise.all(others);
     }).then(function () {
-      return {files: list.files, bytes: bytes};
+      return {files: list.files, bytes: bytes, late: list.late};
     });
   }
 
@@ -143,13 +163,9 @@
     function batch() {
       var until = performance.now() + SLICE_MS;
       do {
-        var path = pkg.files[i][0];
         var end = start + pkg.files[i][1];
-        var slash = path.lastIndexOf('/');
-        var folder = path.slice(0, slash) || '/';
-        FS.createPath('/', folder, true, true);
         // The file system keeps the view: no copy.
-        FS.createDataFile(folder, path.slice(slash + 1), pkg.bytes.subarray(start, end), true, true, true);
+        place(pkg.files[i][0], pkg.bytes.subarray(start, end));
         start = end;
         i++;
       } while (i < pkg.files.length && performance.now() < until);
@@ -160,6 +176,85 @@
     else done();
   }
 
+  function place(path, bytes) {
+    var slash = path.lastIndexOf('/');
+    var folder = path.slice(0, slash) || '/';
+    FS.createPath('/', folder, true, true);
+    FS.createDataFile(folder, path.slice(slash + 1), bytes, true, true, true);
+  }
+
+  // The late files by their path in the game's file system: state
+  // 'waiting' (not asked for yet), 'coming', 'in' (in the file system) or
+  // 'missing'; the calls waiting for it to come or fail.
+  var late = {};
+  function hex(digest) {
+    return Array.from(new Uint8Array(digest), function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
+  }
+  // A service worker keeps the page's files for offline play, and each
+  // late file it sees fetched. One that took over the page after a late file
+  // was fetched past it is asked for that file again: it takes it from the
+  // browser's cache (no second download) and keeps it.
+  function worker() {
+    return typeof navigator !== 'undefined' && navigator.serviceWorker ? navigator.serviceWorker : null;
+  }
+  function keep(file) {
+    file.kept = true;
+    fetch(file.entry.name, {credentials: 'same-origin'}).then(function (r) { return r.arrayBuffer(); })
+      .catch(function () {});
+  }
+  if (worker()) {
+    worker().addEventListener('controllerchange', function () {
+      Object.keys(late).forEach(function (path) {
+        if (late[path].state === 'in' && !late[path].kept) keep(late[path]);
+      });
+    });
+  }
+  function fetchLate(file) {
+    file.state = 'coming';
+    file.kept = !!(worker() && worker().controller);
+    fetch(file.entry.name, {credentials: 'same-origin'}).then(function (response) {
+      if (!response.ok) throw new Error(file.entry.name + ': HTTP ' + response.status);
+      return response.arrayBuffer();
+    }).then(function (body) {
+      if (body.byteLength !== file.entry.size) throw new Error(file.entry.name + ' is not the size its list says');
+      if (typeof crypto === 'undefined' || !crypto.subtle) return body;
+      return crypto.subtle.digest('SHA-256', body).then(function (digest) {
+        if (hex(digest) !== file.entry.sha256) throw new Error(file.entry.name + ' is not the file its list names');
+        return body;
+      });
+    }).then(function (body) {
+      place(file.entry.path, new Uint8Array(body));
+      if (!file.kept && worker() && worker().controller) keep(file);
+      return 'in';
+    }, function () {
+      return 'missing';
+    }).then(function (state) {
+      file.state = state;
+      var waiting = file.waiting;
+      file.waiting = [];
+      waiting.forEach(function (done) { done(state === 'in'); });
+    });
+  }
+  Module['kovrinLate'] = {
+    // The state of the file at path (resolved), or undefined for a file
+    // that is no late file.
+    state: function (path) {
+      return late[path] ? late[path].state : undefined;
+    },
+    // Fetches the file at path unless it has been; done(whether it is in)
+    // once it has come or failed (at once when it has already).
+    want: function (path, done) {
+      var file = late[path];
+      if (!file) return;
+      if (file.state === 'in' || file.state === 'missing') {
+        if (done) done(file.state === 'in');
+        return;
+      }
+      if (done) file.waiting.push(done);
+      if (file.state === 'waiting') fetchLate(file);
+    },
+  };
+
   var loading = download();
   loading.catch(function () {});  // said below, once the game waits for it
 
@@ -167,6 +262,9 @@
   Module['preRun'].push(function () {
     addRunDependency('kovrin-package');
     loading.then(function (pkg) {
+      pkg.late.forEach(function (entry) {
+        late[entry.path] = {entry: entry, state: 'waiting', waiting: []};
+      });
       unpack(pkg, function () { removeRunDependency('kovrin-package'); });
     }).catch(function (error) {
       try {
@@ -175,6 +273,15 @@
         // abort() has told the page and stopped the runtime; its throw
         // only unwinds, and nothing is left here to unwind.
       }
+    });
+  });
+
+  // Once the page may offer to play (the runtime is up, "Tap to play"
+  // shown), the early files, while the player reads it and the logo shows.
+  Module['postRun'] = Module['postRun'] || [];
+  Module['postRun'].push(function () {
+    Object.keys(late).forEach(function (path) {
+      if (late[path].entry.early) Module['kovrinLate'].want(path);
     });
   });
 })();
