@@ -96,11 +96,11 @@ for (const size of [
     await page.keyboard.up('Escape');
     await judge(page, 'ended');
 
-    // A load that failed: a piece cut short (in a context of its own: the
+    // A load that failed: the pictures cut short (in a context of its own: the
     // first one's worker would serve the whole piece).
     const failedContext = await env.browser.newContext(size);
     const failed = await prepare(await failedContext.newPage());
-    await failed.route(/kovrin-2\.data$/, async (route) => {
+    await failed.route(/\/kovrin\.data$/, async (route) => {
       const response = await route.fetch();
       const body = await response.body();
       await route.fulfill({response, body: body.subarray(0, body.length >> 1)});

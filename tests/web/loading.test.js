@@ -72,13 +72,13 @@ test('on a slow network the bar shows the percentage and what is left', async ()
 });
 
 test('a load that fails says what failed, keeps saying it, and tries again', async () => {
-  // The page with its second piece cut short, as a half-finished upload
+  // The page with its pictures cut short, as a half-finished upload
   // leaves it.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-cut-'));
   for (const name of fs.readdirSync(PAGE_DIR)) {
     if (fs.statSync(path.join(PAGE_DIR, name)).isFile()) fs.copyFileSync(path.join(PAGE_DIR, name), path.join(dir, name));
   }
-  const piece = path.join(dir, 'kovrin-2.data');
+  const piece = path.join(dir, 'kovrin.data');
   const whole = fs.readFileSync(piece);
   fs.writeFileSync(piece, whole.subarray(0, whole.length >> 1));
   const server = await serve(dir);
@@ -86,7 +86,7 @@ test('a load that fails says what failed, keeps saying it, and tries again', asy
     const context = await env.browser.newContext({viewport: {width: 1280, height: 800}});
     const page = await prepare(await context.newPage());
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    const stopped = (m) => m.startsWith('The game stopped') && m.includes('kovrin-2.data is cut short');
+    const stopped = (m) => m.startsWith('The game stopped') && m.includes('kovrin.data is cut short');
     await waitForMessage(page, stopped, 'said what failed');
     // The records are read and the runtime winds down meanwhile: the
     // message stays.

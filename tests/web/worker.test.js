@@ -192,12 +192,11 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
   test(`${name}: an upload seen half done is not kept; the whole one is, and only its files`, async () => {
     const tab = await launched();
     const a = makeBuild('first');
-    // The next build's kovrin-2.data differs (a byte of a tune the start
-    // does not play).
+    // The next build's pictures differ (the last byte of the last picture).
     const b = makeBuild('second', {change: (dir) => {
-      const file = path.join(dir, 'kovrin-2.data');
+      const file = path.join(dir, 'kovrin.data');
       const bytes = fs.readFileSync(file);
-      bytes[100000] ^= 0xff;
+      bytes[bytes.length - 1] ^= 0xff;
       fs.writeFileSync(file, bytes);
     }});
     const host = await standIn('/');
@@ -207,10 +206,10 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       await kept(page);
       await page.close();
 
-      // Half uploaded: the new worker, page and first piece, the earlier
-      // build's second piece. Visit after visit plays the build kept.
+      // Half uploaded: the new worker, page and program, the earlier
+      // build's pictures. Visit after visit plays the build kept.
       host.build = b;
-      host.from['kovrin-2.data'] = a;
+      host.from['kovrin.data'] = a;
       for (let i = 0; i < 2; i++) {
         page = await visitGame(name, tab, host.base);
         assert.strictEqual(await mark(page), 'first');
@@ -221,7 +220,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       }
 
       // The whole upload: kept, then run on the next visit, every file its own.
-      delete host.from['kovrin-2.data'];
+      delete host.from['kovrin.data'];
       page = await visitGame(name, tab, host.base);
       assert.strictEqual(await mark(page), 'first');
       assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload is not kept, waiting for the next visit');
