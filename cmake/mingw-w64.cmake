@@ -37,10 +37,13 @@ set(CMAKE_CXX_COMPILER ${KOVRIN_WINDOWS_HOST}g++)
 set(CMAKE_RC_COMPILER ${KOVRIN_WINDOWS_HOST}windres)
 
 # The source tree's own path never reaches a binary. Flags are a command
-# line, split by the shell: the path is quoted, for paths with spaces.
+# line, split by the shell: the path is quoted, for paths with spaces. The
+# quote starts after the option's name: CMake's cache drops the quotes
+# around a value that begins and ends with one, so a second configure of
+# the same build folder would lose them.
 get_filename_component(_kovrin_source "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 string(REPLACE "'" "'\\''" _kovrin_source "${_kovrin_source}")
-set(_kovrin_flags "'-ffile-prefix-map=${_kovrin_source}/='")
+set(_kovrin_flags "-ffile-prefix-map='${_kovrin_source}/='")
 set(CMAKE_C_FLAGS_INIT "${_kovrin_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_kovrin_flags}")
 set(_kovrin_link "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic -Wl,--no-insert-timestamp")
