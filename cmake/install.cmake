@@ -117,14 +117,21 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/image ${CMAKE_SOURCE_DIR}/assets/so
 # The desktop entry starts the launcher by its full path, so a menu finds it
 # whatever the session's PATH. The path is known only when installing
 # (`cmake --install --prefix` may pick another prefix), so the entry is
-# written then.
+# written then, straight into the install: installs running at once (the
+# tests') share the build folder, and nothing is configured there.
 install(CODE "
   get_filename_component(KOVRIN_LAUNCHER \"${KOVRIN_INSTALL_GAMESDIR}/kovrin\"
     ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
   get_filename_component(applications \"${CMAKE_INSTALL_DATAROOTDIR}/applications\"
     ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${KOVRIN_DIST_DIR}/kovrin.desktop.in\" \"${KOVRIN_DIST_OUT}/${KOVRIN_APP_ID}.desktop\" @ONLY)
-  file(INSTALL DESTINATION \"\${applications}\" TYPE FILE FILES \"${KOVRIN_DIST_OUT}/${KOVRIN_APP_ID}.desktop\")
+  set(entry \"\$ENV{DESTDIR}\${applications}/${KOVRIN_APP_ID}.desktop\")
+  message(STATUS \"Installing: \${entry}\")
+  if(CMAKE_VERSION VERSION_LESS 3.19)
+    configure_file(\"${KOVRIN_DIST_DIR}/kovrin.desktop.in\" \"\${entry}\" @ONLY)
+  else()
+    configure_file(\"${KOVRIN_DIST_DIR}/kovrin.desktop.in\" \"\${entry}\" @ONLY NO_SOURCE_PERMISSIONS)
+  endif()
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${applications}/${KOVRIN_APP_ID}.desktop\")
 ")
 install(DIRECTORY ${KOVRIN_DIST_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
 install(FILES ${KOVRIN_DIST_OUT}/${KOVRIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)

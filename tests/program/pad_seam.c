@@ -2,11 +2,12 @@
  * (LD_PRELOAD) so that a test can drive it and watch it from outside, with
  * the program itself unchanged and calling SDL as it always does.
  *
- * It stands in for SDL's joystick: one device whose buttons follow a script
- * given per frame. It watches the rest: every presented frame (SDL_Flip) is
- * hashed and some are saved as pictures, the audio device the program opens
- * is noted, and the hand-over to the console's menu at exit (execl) is noted
- * and refused, so nothing else is ever started. Each file put in place of
+ * It stands in for SDL's joystick: one device, with no axes and one hat,
+ * whose buttons and hat follow a script given per frame. It watches the
+ * rest: every presented frame (SDL_Flip) is hashed and some are saved as
+ * pictures, the audio device the program opens is noted, and the
+ * hand-over to the console's menu at exit (execl) is noted and refused, so
+ * nothing else is ever started. Each file put in place of
  * another (rename) is noted with whether it was synced (fsync) whole, after
  * its last byte was written, before it took the other's place.
  *
@@ -17,7 +18,9 @@
  *
  * Environment:
  *   KOVRIN_PAD_SCRIPT  items "FRAME:B,B" or "FIRST-LAST:B,B" (buttons held
- *                      in those frames), separated by spaces
+ *                      in those frames), separated by spaces; a B may also
+ *                      be U, D, L or R, a direction of the hat (two of them
+ *                      a diagonal)
  *   KOVRIN_PAD_OUT     folder for trace.txt and the saved frames
  *   KOVRIN_PAD_SHOTS   frames to save as frame-K.bmp, separated by commas
  *   KOVRIN_PAD_QUIT    a frame from which on every poll reports SDL_QUIT, as
@@ -42,6 +45,7 @@ enum { kButtons = 19, kMaxItems = 64, kMaxShots = 16 };
 struct Item {
     long first, last;
     unsigned long buttons; /* bit b: button b held */
+    Uint8 hat;             /* SDL_HAT_ bits */
 };
 
 static struct Item items[kMaxItems];
@@ -85,9 +89,19 @@ static void Load(void) {
         if (*end == '-') it->last = strtol(end + 1, &end, 10);
         if (*end != ':' || it->last < it->first) Fail("bad script item");
         it->buttons = 0;
+        it->hat = SDL_HAT_CENTERED;
         do {
-            long b = strtol(end + 1, &end, 10);
-            if (b < 0 || b >= kButtons) Fail("bad button");
+            const char *name = end + 1;
+            const char *directions = "UDLR";
+            const char *d = *name != '\0' ? strchr(directions, *name) : NULL;
+            if (d != NULL) {
+                static const Uint8 kBits[] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+                it->hat |= kBits[d - directions];
+                end = (char *)name + 1;
+                continue;
+            }
+            long b = strtol(name, &end, 10);
+            if (end == name || b < 0 || b >= kButtons) Fail("bad button");
             it->buttons |= 1ul << b;
         } while (*end == ',');
         if (*end != ' ' && *end != '\0') Fail("bad script item");
@@ -146,19 +160,24 @@ int SDL_JoystickNumButtons(SDL_Joystick *joystick) {
     return joystick == (SDL_Joystick *)&fakeJoystick ? kButtons : 0;
 }
 
+/* No axes: a program that took the number of hats for the number of axes
+ * would find none and never see the hat move. */
 int SDL_JoystickNumAxes(SDL_Joystick *joystick) {
     (void)joystick;
     return 0;
 }
 
-/* Like most pads, a hat for the direction buttons; it stays centred (the
- * scripts press buttons only). */
+/* Like most pads, a hat for the direction buttons. */
 int SDL_JoystickNumHats(SDL_Joystick *joystick) { return joystick == (SDL_Joystick *)&fakeJoystick ? 1 : 0; }
 
 Uint8 SDL_JoystickGetHat(SDL_Joystick *joystick, int hat) {
-    (void)joystick;
-    (void)hat;
-    return SDL_HAT_CENTERED;
+    Load();
+    if (joystick != (SDL_Joystick *)&fakeJoystick || !opened || hat != 0) return SDL_HAT_CENTERED;
+    Uint8 bits = SDL_HAT_CENTERED;
+    for (int i = 0; i < itemCount; i++) {
+        if (frame >= items[i].first && frame <= items[i].last) bits |= items[i].hat;
+    }
+    return bits;
 }
 
 Sint16 SDL_JoystickGetAxis(SDL_Joystick *joystick, int axis) {
