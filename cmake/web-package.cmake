@@ -18,8 +18,9 @@
 # its own beside OUT, named after its content (kovrin-s-<the first 16 hex
 # digits of its SHA-256>.data, so a file of another build never passes for
 # this one's), which the page fetches only when the game needs it. The list
-# names them, each with its size and SHA-256, and "early" for those under
-# an EARLY folder, which the page fetches as soon as it may start:
+# names them, each with its size and SHA-256, and "early" for those EARLY
+# names (a folder, or one file), which the page fetches as soon as it may
+# start:
 #   "late":[{"path":"/sound/se/hit1.wav","size":26504,
 #            "name":"kovrin-s-0123456789abcdef.data","sha256":"...","early":true},...]
 # (cmake/web.cmake names the same files the same way, for the worker.)
@@ -125,7 +126,7 @@ foreach(folder IN LISTS LATE)
     set(early false)
     foreach(e IN LISTS EARLY)
       string(FIND "${name}" "${e}/" at)
-      if(at EQUAL 0)
+      if(at EQUAL 0 OR name STREQUAL e)
         set(early true)
       endif()
     endforeach()

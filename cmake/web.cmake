@@ -73,8 +73,10 @@ set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS})
 # package.js unpacks it a few files at a time while the page loads. The
 # sounds are late files, one
 # each, named after their content (kovrin-s-HASH.data, as
-# web-package.cmake names them): the effects fetched once the page may
-# start, a piece of music the first time the game plays it.
+# web-package.cmake names them): the effects and the piece the title
+# plays (sound/bgm/02.ogg) fetched once the page may start, so they are in
+# by the time the logo has shown; any other piece of music the first time
+# the game plays it.
 set(WEB_PACKAGE_PIECES 1)
 set(WEB_PACKAGE kovrin.data)
 if(WEB_PACKAGE_PIECES GREATER 1)
@@ -97,7 +99,7 @@ list(TRANSFORM WEB_PACKAGE PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_PACK
 list(TRANSFORM WEB_LATE PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_LATE_PATHS)
 add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/assets -DFOLDERS=image
-    -DOUT=${CMAKE_BINARY_DIR}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES} -DLATE=sound -DEARLY=sound/se
+    -DOUT=${CMAKE_BINARY_DIR}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES} -DLATE=sound -DEARLY=sound/se,sound/bgm/02.ogg
     -P ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   VERBATIM)

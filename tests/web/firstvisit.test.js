@@ -1,7 +1,8 @@
 // firstvisit.test.js - what a first visit costs, on the wire: before the
 // page offers to play the server has sent the program and the pictures
-// only; the sounds come after (late files: the effects at once, a piece of
-// music the first time the game plays it), so a first visit with a game
+// only; the sounds come after (late files: the effects and the title's
+// piece at once, any other piece of music the first time the game plays
+// it), so a first visit with a game
 // costs at most 1.0 MB in all, the worker's own fetches and the icons
 // included, the pieces the game never plays are never fetched, and each
 // file is sent once. Sounds played before their bytes are in: the music

@@ -31,10 +31,12 @@ const TREE = {
 };
 const PACKED = Object.entries(TREE).filter(([name]) => !name.startsWith('save/'))
   .map(([name, bytes]) => [`/${name}`, bytes]);
-// Packed with -DLATE=sound -DEARLY=sound/se: the pictures in the pieces,
-// each sound a late file of its own.
+// Packed with -DLATE=sound -DEARLY=sound/se,sound/bgm/01.ogg: the pictures
+// in the pieces, each sound a late file of its own, the effects and one
+// piece of music early.
 const IN_PIECES = PACKED.filter(([name]) => name.startsWith('/image/'));
 const LATE = PACKED.filter(([name]) => name.startsWith('/sound/'));
+const isEarly = (name) => name.startsWith('/sound/se/') || name === '/sound/bgm/01.ogg';
 const sha = (bytes) => require('node:crypto').createHash('sha256').update(bytes).digest('hex');
 const lateName = (bytes) => `kovrin-s-${sha(bytes).slice(0, 16)}.data`;
 let dir;
@@ -44,7 +46,7 @@ function pack(pieces, {root = path.join(dir, 'assets'), folders = 'image,sound',
   const out = fs.mkdtempSync(path.join(dir, `out-${pieces}-`));
   childProcess.execFileSync('cmake', [`-DROOT=${root}`, `-DFOLDERS=${folders}`,
                                       `-DOUT=${path.join(out, 'kovrin.data')}`, `-DPIECES=${pieces}`,
-                                      ...(late ? ['-DLATE=sound', '-DEARLY=sound/se'] : []),
+                                      ...(late ? ['-DLATE=sound', '-DEARLY=sound/se,sound/bgm/01.ogg'] : []),
                                       '-P', path.join(ROOT, 'cmake/web-package.cmake')]);
   return Object.fromEntries(fs.readdirSync(out).map((name) => [name, fs.readFileSync(path.join(out, name))]));
 }
@@ -175,7 +177,7 @@ test('the late folders\' files are files of their own, named after their bytes, 
   const list = listOf(late['kovrin.data']);
   assert.deepStrictEqual(list.files, IN_PIECES.map(([name, bytes]) => [name, bytes.length]));
   assert.deepStrictEqual(list.late, LATE.map(([name, bytes]) => ({
-    path: name, size: bytes.length, name: lateName(bytes), sha256: sha(bytes), early: name.startsWith('/sound/se/')})));
+    path: name, size: bytes.length, name: lateName(bytes), sha256: sha(bytes), early: isEarly(name)})));
   for (const [, bytes] of LATE) assert.deepStrictEqual(late[lateName(bytes)], bytes);
   assert.deepStrictEqual(Object.keys(late).sort(), ['kovrin-2.data', 'kovrin.data', ...LATE.map(([, b]) => lateName(b))].sort());
 });
@@ -247,7 +249,7 @@ test('late files: the early ones once the page may start, the others when asked 
     assert.ok(!page.fetched.some((url) => /^kovrin-s-/.test(url)), `${what}: a late file fetched before the page may start`);
     for (const postRun of page.module.postRun) postRun();
     await page.settle();
-    const early = LATE.filter(([file]) => file.startsWith('/sound/se/')).map(([file]) => names[file]);
+    const early = LATE.filter(([file]) => isEarly(file)).map(([file]) => names[file]);
     assert.deepStrictEqual(page.fetched.filter((url) => /^kovrin-s-/.test(url)), early, what);
     const kovrinLate = page.module.kovrinLate;
     assert.strictEqual(kovrinLate.state('/sound/bgm/02.ogg'), 'waiting', what);
@@ -259,7 +261,8 @@ test('late files: the early ones once the page may start, the others when asked 
     assert.deepStrictEqual(heard, [state === 'in', state === 'in'], what);
     assert.strictEqual(kovrinLate.state('/sound/bgm/02.ogg'), state, what);
     assert.strictEqual(page.fetched.filter((url) => url === names['/sound/bgm/02.ogg']).length, 1, `${what}: fetched once`);
-    assert.strictEqual(kovrinLate.state('/sound/bgm/01.ogg'), 'waiting', `${what}: a piece not asked for was fetched`);
+    assert.deepStrictEqual(page.fetched.filter((url) => /^kovrin-s-/.test(url)).sort(),
+                           [...early, names['/sound/bgm/02.ogg']].sort(), `${what}: a file not asked for was fetched`);
     const put = page.files.get('/sound/bgm/02.ogg');
     assert.deepStrictEqual(put && Buffer.from(put), state === 'in' ? (answers['/sound/bgm/02.ogg'] || TREE['sound/bgm/02.ogg']) : undefined, what);
     for (const [file, bytes] of LATE.filter(([f]) => f.startsWith('/sound/se/'))) {

@@ -7,9 +7,9 @@
 //
 // The sounds are not in the pieces: each is a late file of its own, named
 // after its content (cmake/web-package.cmake), which the list names with
-// its size and SHA-256. Those marked early (the effects) are fetched as soon
-// as the game may start, the others (the music) the first time the game
-// plays them (Module.kovrinLate, which library_kovrin.js asks), so the
+// its size and SHA-256. Those marked early (the effects and the title's
+// piece of music) are fetched as soon as the game may start, the others
+// (the rest of the music) the first time the game plays them (Module.kovrinLate, which library_kovrin.js asks), so the
 // page waits for the program and the pictures alone, and a piece the game
 // never plays is never fetched. A late file that cannot be fetched, or
 // whose size or SHA-256 (where the browser can compute it) is not the
