@@ -209,24 +209,6 @@ mergeInto(LibraryManager.library, {
     return previous;
   },
 
-  // The emulation plays a chunk and forgets its time limit: play it, note
-  // the chunk on its channel for its volume, and halt it when time is up.
-  Mix_PlayChannelTimed__deps: ['$SDL', '$kovrinMixer', 'Mix_PlayChannel', 'Mix_HaltChannel'],
-  Mix_PlayChannelTimed: function (channel, id, loops, ticks) {
-    var played = _Mix_PlayChannel(channel, id, loops);
-    if (played < 0) return played;
-    var state = SDL.channels[played];
-    state.kovrinChunk = id;
-    kovrinMixer.apply(played);
-    if (ticks >= 0) {
-      var audio = state.audio;
-      setTimeout(function () {
-        if (SDL.channels[played] && SDL.channels[played].audio === audio) _Mix_HaltChannel(played);
-      }, ticks);
-    }
-    return played;
-  },
-
   // The emulation throws here. The mixer counts as open once
   // Mix_OpenAudio has been called; its answer is what was asked for.
   Mix_QuerySpec__deps: ['$SDL'],
