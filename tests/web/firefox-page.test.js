@@ -7,10 +7,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
 const {serve} = require('../../web/serve.js');
-const {PAGE_DIR, EXPECTED, DRIVERS, readScript, assertSameFrame, score, play, waitForStart} = require('./helpers.js');
+const {PAGE_DIR, assertBuilt, DRIVERS, readScript, assertSameFrame, score, play, waitForStart} = require('./helpers.js');
 const {look, check, checkGrowth} = require('./layout.js');
 const {startByKey} = require('./keys.js');
 
@@ -19,8 +17,7 @@ let browser;
 let base;
 
 test.before(async () => {
-  assert.ok(PAGE_DIR && fs.existsSync(path.join(PAGE_DIR, 'index.html')), 'KOVRIN_PAGE names no built page');
-  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+  assertBuilt();
   server = await serve(PAGE_DIR);
   base = `http://127.0.0.1:${server.address().port}/`;
   browser = await DRIVERS.firefox.launch();

@@ -12,7 +12,7 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const {serve} = require('../../web/serve.js');
 const {
-  PAGE_DIR, EXPECTED, readScript, assertSameFrame, score, clickAndPlay, waitForStart, waitForEnd, reloadAndGoOn,
+  PAGE_DIR, assertBuilt, readScript, assertSameFrame, score, clickAndPlay, waitForStart, waitForEnd, reloadAndGoOn,
 } = require('./helpers.js');
 
 const FIREFOX = process.env.KOVRIN_FIREFOX || '/usr/bin/firefox-esr';
@@ -22,8 +22,7 @@ let browser;
 let base;
 
 test.before(async () => {
-  assert.ok(PAGE_DIR && fs.existsSync(path.join(PAGE_DIR, 'index.html')), 'KOVRIN_PAGE names no built page');
-  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+  assertBuilt();
   server = await serve(PAGE_DIR);
   base = `http://127.0.0.1:${server.address().port}/`;
   browser = await puppeteer.launch({

@@ -89,11 +89,17 @@ function playFrames(w) {
   return w[GF_PLAY_FRAMES] + 60 * (w[GF_PLAY_FRAMES + 1] + 60 * (w[GF_PLAY_FRAMES + 2] + 60 * w[GF_PLAY_FRAMES + 3]));
 }
 
+// Stops a test file at once when scripts/test-web's page or expected files
+// are not there.
+function assertBuilt(pageDir = PAGE_DIR) {
+  assert.ok(pageDir && fs.existsSync(path.join(pageDir, 'index.html')), 'KOVRIN_PAGE names no built page');
+  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+}
+
 // The page folder served on 127.0.0.1 (a secure context, as service workers
 // and locks need) and Chromium; `stop()` ends both.
 async function startBrowser(pageDir = PAGE_DIR) {
-  assert.ok(pageDir && fs.existsSync(path.join(pageDir, 'index.html')), 'KOVRIN_PAGE names no built page');
-  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+  assertBuilt(pageDir);
   const server = await serve(pageDir);
   const browser = await chromium.launch({executablePath: CHROMIUM, args: ['--no-sandbox']});
   return {
@@ -396,7 +402,7 @@ async function reloadAndGoOn(page) {
 module.exports = {
   NAMES, folderOf, storeRecords, startFirefox, FIREFOX, DRIVERS, notice, workerOf, offlineReady,
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
-  readScript, expectedDir, expectedFile, words, playFrames, startBrowser, prepare, openGame,
+  readScript, expectedDir, expectedFile, words, playFrames, assertBuilt, startBrowser, prepare, openGame,
   message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
   play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn, sleep,
 };

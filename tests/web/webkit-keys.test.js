@@ -5,17 +5,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
 const {startWebKit} = require('./webdriver.js');
-const {PAGE_DIR, EXPECTED, readScript, assertSameFrame, play, waitForStart} = require('./helpers.js');
+const {PAGE_DIR, assertBuilt, readScript, assertSameFrame, play, waitForStart} = require('./helpers.js');
 const {startByKey} = require('./keys.js');
 
 let webkit;
 
 test.before(async () => {
-  assert.ok(PAGE_DIR && fs.existsSync(path.join(PAGE_DIR, 'index.html')), 'KOVRIN_PAGE names no built page');
-  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+  assertBuilt();
   webkit = await startWebKit(PAGE_DIR);
 });
 

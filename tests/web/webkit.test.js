@@ -15,7 +15,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {startWebKit} = require('./webdriver.js');
 const {
-  PAGE_DIR, EXPECTED, readScript, assertSameFrame, score, heard, clickAndPlay, play, waitForStart, waitForEnd,
+  PAGE_DIR, assertBuilt, EXPECTED, readScript, assertSameFrame, score, heard, clickAndPlay, play, waitForStart, waitForEnd,
   polls, reloadAndGoOn,
 } = require('./helpers.js');
 const {hearWhole, musicPlayed, assertSameSamples} = require('./music.js');
@@ -23,8 +23,7 @@ const {hearWhole, musicPlayed, assertSameSamples} = require('./music.js');
 let webkit;
 
 test.before(async () => {
-  assert.ok(PAGE_DIR && fs.existsSync(path.join(PAGE_DIR, 'index.html')), 'KOVRIN_PAGE names no built page');
-  assert.ok(EXPECTED && fs.existsSync(path.join(EXPECTED, 'config')), 'KOVRIN_EXPECTED holds no expected files');
+  assertBuilt();
   webkit = await startWebKit(PAGE_DIR);
 });
 
