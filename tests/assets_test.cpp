@@ -334,3 +334,46 @@ TEST_F(AssetsSound, EveryPieceIsStereoOggVorbisThatLoads) {
         if (music) Mix_FreeMusic(music);
     }
 }
+
+// The loudest sample of a sound as the mixer plays it (decoded and made
+// stereo at 44100 Hz; the mixer loads music this way as well).
+int mixedPeak(const std::string &rel) {
+    Mix_Chunk *chunk = Mix_LoadWAV((kAssets + "/" + rel).c_str());
+    if (chunk == nullptr) return -1;
+    const Sint16 *samples = reinterpret_cast<const Sint16 *>(chunk->abuf);
+    int peak = 0;
+    for (Uint32 i = 0; i < chunk->alen / 2; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+    Mix_FreeChunk(chunk);
+    return peak;
+}
+
+// The mixer adds up what plays at once and, at the default volume, turns
+// none of it down. Whatever their alignment, the sounds a play can have
+// together must not reach full scale, so neither may their peaks together.
+TEST_F(AssetsSound, SoundsThatCanPlayTogetherStayBelowFullScale) {
+    const std::string music = musicPath(2);  // the title and play theme
+    const std::string cue = effectPath("oo"), perfect = effectPath("kan"), hit = effectPath("hit1"),
+                      end = effectPath("pelk"), select = effectPath("select");
+    const struct {
+        const char *when;
+        std::vector<std::string> sounds;
+    } together[] = {
+        {"the title's cursor moving", {music, select}},
+        {"a perfect chop on the cue", {music, cue, perfect}},
+        {"a chop on the cue", {music, cue, hit}},
+        // The music stops in the frame the end sounds.
+        {"a perfect chop as the play ends", {cue, perfect, end}},
+        {"a chop as the play ends", {cue, hit, end}},
+    };
+    for (const auto &t : together) {
+        int sum = 0;
+        std::string peaks;
+        for (const std::string &sound : t.sounds) {
+            const int peak = mixedPeak(sound);
+            ASSERT_GE(peak, 0) << sound << ": " << Mix_GetError();
+            sum += peak;
+            peaks += " " + sound + " " + std::to_string(peak);
+        }
+        EXPECT_LT(sum, 32767) << t.when << ":" << peaks;
+    }
+}

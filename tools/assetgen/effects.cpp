@@ -165,7 +165,7 @@ std::vector<float> renderEffect(const std::string &name) {
         w = makeJump();
     else if (name == "puwa")
         w = makePuwa();
-    normalize(w, 0.85);
+    normalize(w, kEffectPeak);
     fadeTail(w);
     return w;
 }

@@ -108,7 +108,7 @@ class Song {
         }
         left_.resize(length_);
         right_.resize(length_);
-        normalize(left_, right_, 0.8);
+        normalize(left_, right_, kMusicPeak);
         return {left_, right_};
     }
 

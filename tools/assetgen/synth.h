@@ -60,6 +60,17 @@ Wave hat(uint32_t seed, double length = 0.05);
 Wave tom(double freq);
 Wave shaker(uint32_t seed);
 
+// The levels of the mix. The mixer adds up whatever plays at once, sample
+// for sample, and at the game's default volume it turns nothing down, so the
+// peaks are set for the loudest moment a play can have: the stage music, the
+// owl's call and a chop (the perfect chop's ringing strike or the plain one)
+// together. Their peaks add up to 0.95 of full scale, the rest left for an
+// output that resamples; the call, a chop and the end of play together (the
+// music stops with the last) stay below that too. The music sits a little
+// under the effects, as it always has; the encoder adds about 3% to its peak.
+constexpr double kMusicPeak = 0.30;
+constexpr double kEffectPeak = 0.32;
+
 // Scales a wave so its loudest sample is at `peak`.
 void normalize(Wave &w, double peak);
 void normalize(Wave &left, Wave &right, double peak);
