@@ -117,7 +117,11 @@ endfunction()
 # shots LOGO_SHOT and TITLE_SHOT and the further environment given; then
 # starts `failures` with its exit status and reads its trace, leaving
 # `trace`, `presented` (frames shown) and `last` (the last frame's number).
+# The run may take PAD_TIMEOUT seconds (120 unless set).
 macro(run_with_pad)
+  if(NOT PAD_TIMEOUT)
+    set(PAD_TIMEOUT 120)
+  endif()
   # The loader splits LD_PRELOAD at spaces and colons: a pad library whose
   # path has one is preloaded from a copy in a temporary folder whose path
   # has none, one for each run's folder, removed after the run.
@@ -141,7 +145,7 @@ macro(run_with_pad)
       ${EMULATOR} "${GAME}"
     WORKING_DIRECTORY "${OUT}/tree"
     RESULT_VARIABLE status
-    TIMEOUT 120)
+    TIMEOUT ${PAD_TIMEOUT})
   if(NOT _pad_preload STREQUAL PAD)
     get_filename_component(_pad_dir "${_pad_preload}" DIRECTORY)
     file(REMOVE_RECURSE "${_pad_dir}")

@@ -5,7 +5,8 @@
  * It stands in for SDL's joystick: one device, with no axes and one hat,
  * whose buttons and hat follow a script given per frame. It watches the
  * rest: every presented frame (SDL_Flip) is hashed and some are saved as
- * pictures, the audio device the program opens is noted, and the
+ * pictures, the audio device the program opens and every effect it starts
+ * (by its slot) are noted, and the
  * hand-over to the console's menu at exit (execl) is noted and refused, so
  * nothing else is ever started. Each file put in place of
  * another (rename) is noted with whether it was synced (fsync) whole, after
@@ -265,6 +266,27 @@ int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {
     Note("audio %d %#x %d %d %s", frequency, (unsigned)format, channels, chunksize,
          result == 0 ? "open" : "failed");
     return result;
+}
+
+/* Effects by their slot: the program loads its effects once, in the order
+ * of their slots, and each start is noted with the frame it falls in. */
+enum { kMaxEffects = 32 };
+static Mix_Chunk *effects[kMaxEffects];
+static int effectCount;
+
+Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc) {
+    Mix_Chunk *(*realLoad)(SDL_RWops *, int) = (Mix_Chunk * (*)(SDL_RWops *, int)) Real("Mix_LoadWAV_RW");
+    Mix_Chunk *chunk = realLoad(src, freesrc);
+    if (chunk != NULL && effectCount < kMaxEffects) effects[effectCount++] = chunk;
+    return chunk;
+}
+
+int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
+    int (*realPlay)(int, Mix_Chunk *, int, int) = (int (*)(int, Mix_Chunk *, int, int))Real("Mix_PlayChannelTimed");
+    int slot = 0;
+    while (slot < effectCount && effects[slot] != chunk) slot++;
+    Note("effect %d frame %ld", slot < effectCount ? slot : -1, frame);
+    return realPlay(channel, chunk, loops, ticks);
 }
 
 /* --- the saves: synced before they take the old file's place
