@@ -47,6 +47,8 @@ player() {
     HOME=$1
     export HOME
     unset XDG_DATA_HOME KOVRIN_SCALE SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD
+    # nor a desktop that would show a failed start
+    unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 }
 
 # Starts the launcher $1 with the arguments that follow, in the background,
@@ -244,6 +246,136 @@ unwritable_home)
     done
     [ -z "$(ls -A "$tmp/locked")" ] || fail "something was made in the locked home"
     [ "$(snapshot "$tmp/dest")" = "$before" ] || fail "the launcher wrote into the installed tree"
+    ;;
+
+failed_start_dialog)
+    # Started without a terminal (as from a desktop's menu), a launcher that
+    # cannot start the game shows why in the desktop's dialog program too.
+    # Stand-ins on PATH record how they were called, each argument in
+    # brackets and then their standard input; they also write on both
+    # streams and die of SIGKILL, which must change neither our output nor
+    # the status. The home, a plain file so that the start fails, is named
+    # with markup, an option, an ampersand, a quote, a command and a
+    # backslash.
+    install_into "$tmp/dest"
+    launcher=$tmp/dest/usr/games/kovrin
+    # shellcheck disable=SC2016 # a name, not a command
+    home=$tmp/'<b>-x &'\''$(id)\n'
+    echo "not a folder" >"$home"
+    player "$home"
+    said="kovrin: cannot make your folder $home/.local/share/kovrin: Not a directory"
+    first="kovrin could not start."
+    text="$first
+cannot make your folder $home/.local/share/kovrin: Not a directory"
+    # zenity reads backslash escapes; a notification's body is markup.
+    zenity_text="$first
+cannot make your folder $tmp/<b>-x &'\$(id)\\\\n/.local/share/kovrin: Not a directory"
+    body="cannot make your folder $tmp/&lt;b&gt;-x &amp;'\$(id)\\n/.local/share/kovrin: Not a directory"
+    called_as() {
+        case $1 in
+        zenity) printf '%s\n' zenity '[--error]' '[--no-markup]' '[--title=kovrin]' "[--text=$zenity_text]" stdin: ;;
+        kdialog) printf '%s\n' kdialog '[--title]' '[kovrin]' '[--error]' "[$text]" stdin: ;;
+        xmessage) printf '%s\n' xmessage '[-title]' '[kovrin]' '[-center]' '[-file]' '[-]' stdin: "$text" ;;
+        notify-send)
+            printf '%s\n' notify-send '[--app-name=kovrin]' '[--icon=dialog-error]' '[--urgency=critical]' '[--]' \
+                "[$first]" "[$body]" stdin:
+            ;;
+        esac
+    }
+    # The launcher's tools and no dialog program: the machine may have a
+    # real one beside them.
+    mkdir "$tmp/tools"
+    for tool in dirname readlink mkdir ln sed cat; do
+        ln -s "$(command -v "$tool")" "$tmp/tools/$tool" || fail "no $tool here"
+    done
+    timeout=$(command -v timeout) script=$(command -v script)
+    [ -n "$script" ] || fail "script (util-linux) is missing"
+    cat >"$tmp/stand-in" <<'STAND_IN'
+#!/bin/sh
+{
+    echo "${0##*/}"
+    for arg; do printf '[%s]\n' "$arg"; done
+    echo stdin:
+    cat
+} >>"$KOVRIN_TEST_CALLS"
+echo "to stdout"
+echo "to stderr" >&2
+kill -KILL $$
+STAND_IN
+    chmod +x "$tmp/stand-in"
+    export KOVRIN_TEST_CALLS="$tmp/calls"
+    # Runs the launcher with the stand-ins $1 (a,b,... or none) on PATH, a
+    # display $2 (x, wayland, both or none) and the desktop $3 (- for none):
+    # without a terminal, or with $4, the command script runs in one.
+    launch() {
+        rm -rf "$tmp/calls" "$tmp/dialogs"
+        mkdir "$tmp/dialogs"
+        for prog in $(echo "$1" | tr , ' '); do
+            [ "$prog" = none ] || ln -s ../stand-in "$tmp/dialogs/$prog"
+        done
+        (
+            PATH=$tmp/dialogs:$tmp/tools
+            case $2 in x | both) export DISPLAY=:97 ;; esac
+            case $2 in wayland | both) export WAYLAND_DISPLAY=wayland-97 ;; esac
+            [ "$3" = - ] || export XDG_CURRENT_DESKTOP="$3"
+            if [ -z "${4:-}" ]; then
+                exec "$timeout" 20 "$launcher" </dev/null >"$tmp/out" 2>"$tmp/err"
+            fi
+            SHELL=/bin/sh KL=$launcher KE=$tmp/err exec "$timeout" 20 "$script" -qec "$4" /dev/null \
+                </dev/null >"$tmp/out" 2>&1
+        )
+    }
+    while read -r progs display desktop want; do
+        row="$progs on PATH, display $display, desktop $desktop"
+        launch "$progs" "$display" "$desktop"
+        status=$?
+        [ $status -eq 1 ] || fail "$row: status $status"
+        [ "$(cat "$tmp/err")" = "$said" ] || fail "$row: standard error holds: $(cat "$tmp/err")"
+        [ -s "$tmp/out" ] && fail "$row: standard output holds: $(cat "$tmp/out")"
+        if [ "$want" = none ]; then
+            [ -e "$tmp/calls" ] && fail "$row: a dialog was shown: $(cat "$tmp/calls")"
+        else
+            [ "$(cat "$tmp/calls" 2>/dev/null)" = "$(called_as "$want")" ] ||
+                fail "$row: $want was not called once as expected; the calls: $(cat "$tmp/calls" 2>/dev/null)"
+        fi
+    done <<'ROWS'
+zenity                              x       -               zenity
+kdialog                             x       -               kdialog
+xmessage                            x       -               xmessage
+notify-send                         x       -               notify-send
+zenity,kdialog,xmessage,notify-send both    GNOME           zenity
+kdialog,xmessage,notify-send        x       -               kdialog
+zenity,kdialog,xmessage,notify-send wayland X-Generic:KDE   kdialog
+xmessage,notify-send                wayland -               notify-send
+none                                both    -               none
+zenity,kdialog,xmessage,notify-send none    KDE             none
+ROWS
+    # From a terminal the message is seen there, and no dialog comes,
+    # whether the terminal is standard input (standard error into a file)
+    # or standard error.
+    # shellcheck disable=SC2016 # the command's variables are script's shell's
+    for cmd in '"$KL" 2>"$KE"' '"$KL" </dev/null'; do
+        rm -f "$tmp/err"
+        launch zenity,kdialog,xmessage,notify-send both - "$cmd"
+        status=$?
+        [ $status -eq 1 ] || fail "in a terminal ($cmd): status $status"
+        [ -e "$tmp/calls" ] && fail "in a terminal ($cmd): a dialog was shown: $(cat "$tmp/calls")"
+        cat "$tmp/out" "$tmp/err" 2>/dev/null | grep -qF -- "$said" ||
+            fail "in a terminal ($cmd): no message: $(cat "$tmp/out")"
+    done
+    # A bad KOVRIN_SCALE is told the same way, with its own status.
+    mkdir "$tmp/home"
+    player "$tmp/home"
+    KOVRIN_SCALE=0x9
+    export KOVRIN_SCALE
+    launch kdialog x -
+    status=$?
+    [ $status -eq 2 ] || fail "KOVRIN_SCALE=0x9: status $status"
+    [ "$(cat "$tmp/err")" = 'kovrin: KOVRIN_SCALE must be a whole number from 1 to 99, not "0x9"' ] ||
+        fail "KOVRIN_SCALE=0x9: standard error holds: $(cat "$tmp/err")"
+    [ "$(cat "$tmp/calls" 2>/dev/null)" = "$(printf '%s\n' kdialog '[--title]' '[kovrin]' '[--error]' \
+        "[$first" 'KOVRIN_SCALE must be a whole number from 1 to 99, not "0x9"]' stdin:)" ] ||
+        fail "KOVRIN_SCALE=0x9: the dialog was not called as expected: $(cat "$tmp/calls" 2>/dev/null)"
     ;;
 
 desktop_entry)
