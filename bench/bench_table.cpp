@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "play_plan.h"
+#include "support/preload.h"
 
 namespace fs = std::filesystem;
 
@@ -226,9 +227,10 @@ std::vector<long long> ReadTimes(const std::string &path) {
 
 Child Probed(const std::vector<std::string> &argv, const XServer &x, int flips, const std::string &holdZ,
              const std::string &out) {
+    static const PreloadCopy probe(KOVRIN_PROBE);
     return {
         argv,
-        {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" KOVRIN_PROBE,
+        {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" + probe.path(),
          "KOVRIN_PROBE_OUT=" + out, "KOVRIN_PROBE_FLIPS=" + std::to_string(flips), "KOVRIN_PROBE_Z=" + holdZ},
         ""};
 }

@@ -459,7 +459,7 @@ Shot Game::StepUntil(FrameGate &gate, const std::function<bool(const Shot &)> &p
 }
 
 FrameGate::FrameGate(const RunTree &tree, std::string library)
-    : path_(tree.logDir() + "/frame-gate"), library_(std::move(library)) {
+    : path_(tree.logDir() + "/frame-gate"), library_(library) {
     int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     const int words[2] = {0, -1};  // nothing presented yet; not held
     if (fd < 0 || write(fd, words, sizeof words) != static_cast<ssize_t>(sizeof words)) {
@@ -484,7 +484,7 @@ std::vector<std::string> FrameGate::Environment() const {
     // A game built with AddressSanitizer wants its runtime loaded first.
     const char *asan = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = asan && *asan ? std::string(asan) + ":" : "";
-    return {"LD_PRELOAD=" + library_, "KOVRIN_E2E_GATE=" + path_,
+    return {"LD_PRELOAD=" + library_.path(), "KOVRIN_E2E_GATE=" + path_,
             "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
 }
 

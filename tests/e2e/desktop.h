@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/preload.h"
+
 struct _XDisplay;  // Xlib's display; its header stays out of the tests
 
 namespace e2e {
@@ -151,7 +153,8 @@ class FrameGate {
 
    private:
     bool WaitStopped(Ms timeout);
-    std::string path_, library_;
+    std::string path_;
+    PreloadCopy library_;
     int *words_ = nullptr;  // presented, allowed
 };
 
