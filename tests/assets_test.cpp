@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -340,9 +341,12 @@ TEST_F(AssetsSound, EveryPieceIsStereoOggVorbisThatLoads) {
 int mixedPeak(const std::string &rel) {
     Mix_Chunk *chunk = Mix_LoadWAV((kAssets + "/" + rel).c_str());
     if (chunk == nullptr) return -1;
-    const Sint16 *samples = reinterpret_cast<const Sint16 *>(chunk->abuf);
     int peak = 0;
-    for (Uint32 i = 0; i < chunk->alen / 2; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+    for (Uint32 i = 0; i + 1 < chunk->alen; i += 2) {
+        Sint16 sample;  // in the machine's order, as the mixer was opened
+        std::memcpy(&sample, chunk->abuf + i, sizeof sample);
+        peak = std::max(peak, std::abs(int{sample}));
+    }
     Mix_FreeChunk(chunk);
     return peak;
 }
