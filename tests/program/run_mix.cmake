@@ -142,9 +142,9 @@ if(EXISTS "${OUT}/mix.raw")
     math(EXPR seconds "${samples} / 88200")
     math(EXPR permille "${peak} * 1000 / 32768")
     message(STATUS "the mix: ${seconds} s, peak ${permille}/1000 of full scale, ${full} samples at full scale")
-    # The disk driver writes at its own pace, and falls behind the game's
-    # clock on a busy machine; what is late is mixed still, but the game
-    # may quit before all of it is written.
+    # The disk driver paces itself, a buffer for each 93 ms it sleeps, and
+    # so writes less than the game's time on a busy machine; every effect
+    # is still mixed from the buffer after the one it started in.
     check("the recording holds ${seconds} s, less than half the game" seconds GREATER_EQUAL 32)
     check("the recording is silent (peak ${peak})" peak GREATER 1000)
     check("${full} samples of the mix are at full scale: the sum was clipped" full EQUAL 0)
