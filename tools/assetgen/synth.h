@@ -66,7 +66,7 @@ Wave shaker(uint32_t seed);
 // owl's call and a chop (the perfect chop's ringing strike or the plain one)
 // together. Their peaks add up to 0.95 of full scale, the rest left for an
 // output that resamples; the call, a chop and the end of play together (the
-// music stops with the last) stay below that too. The music sits a little
+// music stops with the last) peak at 0.96 at most. The music sits a little
 // under the effects, as it always has; the encoder adds about 3% to its peak.
 constexpr double kMusicPeak = 0.30;
 constexpr double kEffectPeak = 0.32;
