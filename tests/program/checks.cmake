@@ -10,6 +10,15 @@ if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
   set(PAD_ASAN_OPTIONS "$ENV{ASAN_OPTIONS}:${PAD_ASAN_OPTIONS}")
 endif()
 
+# require(SCRIPT VAR...): stops SCRIPT unless every VAR was given (-DVAR=...).
+function(require script)
+  foreach(var IN LISTS ARGN)
+    if(NOT ${var})
+      message(FATAL_ERROR "${script}: ${var} is not set")
+    endif()
+  endforeach()
+endfunction()
+
 # check(MESSAGE CONDITION...): notes MESSAGE unless the condition holds.
 function(check message)
   if(NOT (${ARGN}))

@@ -10,12 +10,8 @@
 # do); the run tree is made in OUT/tree as the launcher makes a player's
 # folder. OUT keeps it and trace.txt afterwards, so that runs of two builds,
 # on two machines, can be compared frame by frame (scripts/test-release does).
-foreach(var GAME PAD ASSETS OUT)
-  if(NOT ${var})
-    message(FATAL_ERROR "run_desktop: ${var} is not set")
-  endif()
-endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+require(run_desktop GAME PAD ASSETS OUT)
 
 set(LOGO_SHOT 10)     # the logo shows for 182 frames
 set(TITLE_SHOT 200)   # then the title

@@ -9,11 +9,6 @@
 #
 # OUT keeps the run tree and trace.txt afterwards, so that runs on two
 # machines can be compared frame by frame (scripts/test-arm does).
-foreach(var GAME PAD ASSETS OUT)
-  if(NOT ${var})
-    message(FATAL_ERROR "run_gp2x: ${var} is not set")
-  endif()
-endforeach()
 
 # Buttons: 8 START, 10 L, 11 R, 13 B (confirm and the swing).
 set(LOGO_SHOT 10)     # the logo shows for 182 frames
@@ -28,6 +23,7 @@ foreach(f IN LISTS SWINGS)
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+require(run_gp2x GAME PAD ASSETS OUT)
 
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")

@@ -7,12 +7,8 @@
 # the wrong way round ends on "stage select".
 #
 #   cmake -DGAME=... -DPAD=... -DASSETS=... -DOUT=... [-DEMULATOR=...] -P run_hat.cmake
-foreach(var GAME PAD ASSETS OUT)
-  if(NOT ${var})
-    message(FATAL_ERROR "run_hat: ${var} is not set")
-  endif()
-endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+require(run_hat GAME PAD ASSETS OUT)
 
 set(LOGO_SHOT 10)     # the logo shows for 182 frames
 set(TITLE_SHOT 200)   # then the title, "new game" underlined

@@ -10,12 +10,8 @@
 #   cmake -DGAME=... -DPAD=... -DLEVELS=... -DASSETS=... -DOUT=... -P run_mix.cmake
 #
 # LEVELS is mix_levels, which reads the recording.
-foreach(var GAME PAD LEVELS ASSETS OUT)
-  if(NOT ${var})
-    message(FATAL_ERROR "run_mix: ${var} is not set")
-  endif()
-endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+require(run_mix GAME PAD LEVELS ASSETS OUT)
 
 # The effects by slot, as the game loads them.
 set(SE_END 0)
