@@ -516,3 +516,59 @@ function lateOf(dir) {
   return list ? [...list[1].matchAll(/'([^']+)'/g)].map((m) => m[1]) : [];
 }
 module.exports.lateOf = lateOf;
+
+// (loader) What a page folder's index.html names its own files by (the
+// build names them after their content, cmake/web-names.cmake): each plain
+// name ('kovrin.js', 'kovrin.wasm', 'kovrin.data') with the file's name,
+// size and SHA-256.
+function filesOf(dir) {
+  const text = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  const list = text.match(/<script type="application\/json" id="kovrin-files">([^<]*)<\/script>/);
+  assert.ok(list, `${dir}/index.html lists no files`);
+  return JSON.parse(list[1]);
+}
+// The file a page folder's page loads under the plain name `plain`.
+const fileOf = (dir, plain) => path.join(dir, filesOf(dir)[plain].name);
+// The list at the head of a page folder's package: {files, more, late}.
+function packageOf(dir) {
+  const head = fs.readFileSync(fileOf(dir, 'kovrin.data'));
+  return JSON.parse(head.subarray(0, head.indexOf(10)).toString());
+}
+module.exports.filesOf = filesOf;
+module.exports.fileOf = fileOf;
+module.exports.packageOf = packageOf;
+
+// (loader) Another build of the page in the folder `dir`, made as the build
+// makes one: the built page's stage (its files under their plain names:
+// kovrin.js, kovrin.wasm, kovrin.data, index.html, the sounds) copied into
+// dir/stage, kovrin.js and index.html marked with `mark`
+// (window.kovrinBuildMark; builds differ in their page as in the rest),
+// `change(stage)` done to it, then named after their content into `dir`
+// with the page's other files and its worker (cmake/web-names.cmake);
+// `late` names more late files change() put in the stage.
+function copyBuild(dir, mark, change = () => {}, late = []) {
+  const source = path.join(__dirname, '..', '..');
+  const stage = path.join(dir, 'stage');
+  fs.mkdirSync(stage, {recursive: true});
+  for (const name of fs.readdirSync(path.join(PAGE_DIR, 'stage'))) {
+    fs.copyFileSync(path.join(PAGE_DIR, 'stage', name), path.join(stage, name));
+  }
+  const kept = ['manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+  for (const name of kept) fs.copyFileSync(path.join(PAGE_DIR, name), path.join(dir, name));
+  if (mark !== undefined) {
+    fs.appendFileSync(path.join(stage, 'kovrin.js'), `\nwindow.kovrinBuildMark = ${JSON.stringify(mark)};\n`);
+    fs.appendFileSync(path.join(stage, 'index.html'), `<!-- build ${mark} -->\n`);
+  }
+  change(stage);
+  // The sounds as the package lists them, the early ones as the worker does.
+  const head = fs.readFileSync(path.join(stage, 'kovrin.data'));
+  const sounds = JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late;
+  const {execFileSync} = require('node:child_process');
+  execFileSync('cmake', [`-DSTAGE=${stage}`, `-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(source, 'web', 'sw.js.in')}`,
+    '-DNAMED=kovrin.js,kovrin.wasm,kovrin.data', `-DKEPT=${kept.join(',')}`,
+    `-DLATE=${[...sounds.map((f) => f.name), ...late].join(',')}`,
+    `-DEARLY=${sounds.filter((f) => f.early).map((f) => f.name).join(',')}`,
+    '-P', path.join(source, 'cmake', 'web-names.cmake')]);
+  return dir;
+}
+module.exports.copyBuild = copyBuild;

@@ -123,8 +123,12 @@ async function load(site, {writeMs = 0, crypto = globalThis.crypto} = {}) {
   page.module = context.Module;
   // The promise jobs of what the page does next.
   // (SHA-256 is worked out off the event loop: a little real time.)
+  // (A fetch asked again waits on the page's timers: each is run in turn.)
   page.settle = async () => {
-    for (let i = 0; i < 10; i++) await new Promise((resolve) => setTimeout(resolve, 5));
+    for (let i = 0; i < 10 || page.tasks.length; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      if (page.tasks.length) page.tasks.shift()();
+    }
   };
   return page;
 }
@@ -260,8 +264,10 @@ test('late files: the early ones once the page may start, the others when asked 
     await page.settle();
     assert.deepStrictEqual(heard, [state === 'in', state === 'in'], what);
     assert.strictEqual(kovrinLate.state('/sound/bgm/02.ogg'), state, what);
-    assert.strictEqual(page.fetched.filter((url) => url === names['/sound/bgm/02.ogg']).length, 1, `${what}: fetched once`);
-    assert.deepStrictEqual(page.fetched.filter((url) => /^kovrin-s-/.test(url)).sort(),
+    // A file that does not come right is asked for again, nine times more.
+    assert.strictEqual(page.fetched.filter((url) => url === names['/sound/bgm/02.ogg']).length, state === 'in' ? 1 : 10,
+                       `${what}: fetched once, or asked again`);
+    assert.deepStrictEqual([...new Set(page.fetched.filter((url) => /^kovrin-s-/.test(url)))].sort(),
                            [...early, names['/sound/bgm/02.ogg']].sort(), `${what}: a file not asked for was fetched`);
     const put = page.files.get('/sound/bgm/02.ogg');
     assert.deepStrictEqual(put && Buffer.from(put), state === 'in' ? (answers['/sound/bgm/02.ogg'] || TREE['sound/bgm/02.ogg']) : undefined, what);

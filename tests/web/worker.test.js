@@ -14,7 +14,6 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -22,10 +21,9 @@ const path = require('node:path');
 const {serve} = require('../../web/serve.js');
 const {
   PAGE_DIR, DRIVERS, NAMES, workerOf, readScript, assertSameFrame, play, keyboardInput, waitForStart, waitForEnd,
-  visit, until, workerState, cachedSums,
+  visit, until, workerState, cachedSums, copyBuild, filesOf,
 } = require('./helpers.js');
 
-const SOURCE = path.join(__dirname, '..', '..');
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 const START = readScript('browser').filter((s) => s.polls <= 60);
 
@@ -35,19 +33,15 @@ test.after(() => { if (root) fs.rmSync(root, {recursive: true, force: true}); })
 
 // A build of the page in a folder of its own: a copy of the one built, its
 // kovrin.js marked with `mark` (window.kovrinBuildMark) and its index.html
-// too (builds differ in their page as in the rest), `change(dir)` done
-// to it, and its worker made as the build makes it, with `late` files.
+// too (builds differ in their page as in the rest), `change(stage)` done
+// to its files under their plain names, then named and its worker made as
+// the build makes them, with `late` files more.
 let builds = 0;
 function makeBuild(mark, {change = () => {}, late = []} = {}) {
   const dir = path.join(root, `build ${++builds}`);
   fs.mkdirSync(dir);
-  const {files} = workerOf(PAGE_DIR);
-  for (const file of files) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
-  fs.appendFileSync(path.join(dir, 'kovrin.js'), `\nwindow.kovrinBuildMark = ${JSON.stringify(mark)};\n`);
-  fs.appendFileSync(path.join(dir, 'index.html'), `<!-- build ${mark} -->\n`);
-  change(dir);
-  execFileSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'sw.js.in')}`,
-    `-DFILES=${files.join(',')}`, `-DLATE=${late.join(',')}`, '-P', path.join(SOURCE, 'cmake', 'web-offline.cmake')]);
+  copyBuild(dir, mark, change, late);
+  const {files} = workerOf(dir);
   return {dir, files, cache: (folder) => NAMES.cache(workerOf(dir).build, folder)};
 }
 
@@ -199,6 +193,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       bytes[bytes.length - 1] ^= 0xff;
       fs.writeFileSync(file, bytes);
     }});
+    const pictures = filesOf(b.dir)['kovrin.data'].name;
     const host = await standIn('/');
     try {
       host.build = a;
@@ -206,21 +201,23 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       await kept(page);
       await page.close();
 
-      // Half uploaded: the new worker, page and program, the earlier
-      // build's pictures. Visit after visit plays the build kept.
+      // Half uploaded: the new worker, page and program, not yet the new
+      // pictures. The visit plays the build kept; the new one is not kept
+      // while its pictures are missing (its worker asks again meanwhile).
       host.build = b;
-      host.from['kovrin.data'] = a;
-      for (let i = 0; i < 2; i++) {
-        page = await visitGame(name, tab, host.base);
-        assert.strictEqual(await mark(page), 'first');
-        const state = await workerState(page, true);
-        assert.strictEqual(state.waiting, false, 'a build with a file of another was kept');
-        assert.deepStrictEqual(Object.keys(state.caches), [a.cache('/')], 'the kept build is gone, or a half one kept');
-        await page.close();
-      }
+      host.from[pictures] = a;
+      page = await visitGame(name, tab, host.base);
+      assert.strictEqual(await mark(page), 'first');
+      const half = await page.evaluate(async () => {
+        const reg = await navigator.serviceWorker.getRegistration();
+        await reg.update().catch(() => {});
+        return {waiting: !!reg.waiting, caches: (await caches.keys()).filter((k) => k.startsWith('kovrin'))};
+      });
+      assert.deepStrictEqual(half, {waiting: false, caches: [a.cache('/')]}, 'a build without its pictures was kept');
+      await page.close();
 
       // The whole upload: kept, then run on the next visit, every file its own.
-      delete host.from['kovrin.data'];
+      delete host.from[pictures];
       page = await visitGame(name, tab, host.base);
       assert.strictEqual(await mark(page), 'first');
       assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload is not kept, waiting for the next visit');
@@ -267,7 +264,8 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       assert.deepStrictEqual(await cachedSums(page, a.cache('/'), [one, bad]), {[one]: null, [bad]: null},
                              'a late file was fetched before the page asked for it');
       assert.deepStrictEqual(Buffer.from((await fetchFrom(page, one)).bytes), bytes[0]);
-      assert.strictEqual((await fetchFrom(page, bad)).status, 404, 'a late file of another build was answered');
+      // (Answered "not yet", which the page asks again after.)
+      assert.strictEqual((await fetchFrom(page, bad)).status, 503, 'a late file of another build was answered');
       assert.deepStrictEqual(await cachedSums(page, a.cache('/'), [one, bad]), {[one]: sha256(bytes[0]), [bad]: null});
       host.down = true;
       assert.deepStrictEqual(Buffer.from((await fetchFrom(page, one)).bytes), bytes[0]);
