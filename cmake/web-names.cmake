@@ -3,7 +3,7 @@
 #
 #   cmake -DSTAGE=stage -DPAGE_DIR=. -DNAMED=kovrin.js,kovrin.wasm,kovrin.data \
 #         -DLATE=kovrin-s-....data,... -DEARLY=... -DKEPT=manifest.webmanifest,... \
-#         -DTEMPLATE=web/sw.js.in -P web-names.cmake
+#         -DTEMPLATE=web/sw.js.in [-DGZIP=/usr/bin/gzip] -P web-names.cmake
 #
 # Each of NAMED is copied into PAGE_DIR under a name that carries its
 # content (kovrin.HASH.js: the first 16 hex digits of its SHA-256), so a
@@ -17,7 +17,11 @@
 #   {"kovrin.wasm":{"name":"kovrin.0123456789abcdef.wasm","size":226993,"sha256":"..."},...}
 #   </script>
 # The sounds (LATE, named after their content by web-package.cmake) are
-# copied as they are. Files of earlier builds go: the folder holds this
+# copied as they are. With GZIP, each file that gzip makes smaller has a
+# gzipped copy too (pack() below), which the list names beside it
+# ("packed") and the page fetches where it can expand it; the plain file
+# stays for a browser that cannot. The page's own script comes through
+# src/platform/web/boot.js, put in place of <script src="kovrin.js">. Files of earlier builds go: the folder holds this
 # build's alone. Last, web-offline.cmake makes the worker for the folder.
 cmake_minimum_required(VERSION 3.16)
 foreach(var STAGE PAGE_DIR NAMED TEMPLATE)
@@ -28,10 +32,46 @@ endforeach()
 string(REPLACE "," ";" NAMED "${NAMED}")
 string(REPLACE "," ";" LATE "${LATE}")
 string(REPLACE "," ";" KEPT "${KEPT}")
+string(REPLACE "," ";" EARLY "${EARLY}")
+
+# pack(FILE PREFIX): when gzip makes FILE (in STAGE) smaller by a twentieth
+# or more, its gzipped copy in PAGE_DIR as PREFIX-HASH.data (named after
+# the copy's bytes: no ".gz" in the name, which some servers answer with a
+# Content-Encoding of their own), and in `packed` its entry of the list
+# ("name", "size", "sha256"); else `packed` empty. The page expands it
+# itself (DecompressionStream), whatever the host does with it: any host
+# then sends it about as small as compression makes it.
+function(pack file prefix)
+  set(packed "" PARENT_SCOPE)
+  if(NOT GZIP)
+    return()
+  endif()
+  execute_process(COMMAND ${GZIP} -9nc INPUT_FILE "${STAGE}/${file}" OUTPUT_FILE "${STAGE}/${file}.packed"
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "web-names.cmake: gzip failed on ${file}")
+  endif()
+  file(SIZE "${STAGE}/${file}" raw)
+  file(SIZE "${STAGE}/${file}.packed" size)
+  math(EXPR worth "${raw} - ${raw} / 20")
+  if(size GREATER_EQUAL worth)
+    file(REMOVE "${STAGE}/${file}.packed")
+    return()
+  endif()
+  file(SHA256 "${STAGE}/${file}.packed" sum)
+  string(SUBSTRING "${sum}" 0 16 short)
+  set(name "${prefix}-${short}.data")
+  file(COPY_FILE "${STAGE}/${file}.packed" "${PAGE_DIR}/${name}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${STAGE}/${file}.packed")
+  set(made ${made} "${name}" PARENT_SCOPE)
+  set(packed_name "${name}" PARENT_SCOPE)
+  set(packed ",\"packed\":{\"name\":\"${name}\",\"size\":${size},\"sha256\":\"${sum}\"}" PARENT_SCOPE)
+endfunction()
 
 file(READ "${STAGE}/index.html" page)
 set(list "")
 set(made "")
+set(used "")  # what a page that can expand files fetches: the worker keeps these
 foreach(file IN LISTS NAMED)
   file(SHA256 "${STAGE}/${file}" sum)
   file(SIZE "${STAGE}/${file}" size)
@@ -41,17 +81,57 @@ foreach(file IN LISTS NAMED)
   set(name "${stem}.${short}${ext}")
   file(COPY_FILE "${STAGE}/${file}" "${PAGE_DIR}/${name}" ONLY_IF_DIFFERENT)
   list(APPEND made "${name}")
+  string(SUBSTRING "${ext}" 1 -1 kind)
+  pack("${file}" "${stem}-${kind}")
+  if(packed)
+    list(APPEND used "${packed_name}")
+  else()
+    list(APPEND used "${name}")
+  endif()
   if(list)
     string(APPEND list ",")
   endif()
-  string(APPEND list "\"${file}\":{\"name\":\"${name}\",\"size\":${size},\"sha256\":\"${sum}\"}")
-  # The page names the file in quotes (a script's src, a preload's href).
-  string(REPLACE "\"${file}\"" "\"${name}\"" page "${page}")
+  string(APPEND list "\"${file}\":{\"name\":\"${name}\",\"size\":${size},\"sha256\":\"${sum}\"${packed}}")
+  if(packed)
+    set(name "${packed_name}")
+  endif()
+  # The page names the file in quotes (a preload's href); the program's
+  # script comes through boot.js.
+  if(NOT file STREQUAL "kovrin.js")
+    string(REPLACE "\"${file}\"" "\"${name}\"" page "${page}")
+  endif()
 endforeach()
+# The sounds, and the gzipped copy of each that gzip makes smaller (the
+# effects: WAV), listed under the sound's own name.
+set(early_used "")
 foreach(file IN LISTS LATE)
   file(COPY_FILE "${STAGE}/${file}" "${PAGE_DIR}/${file}" ONLY_IF_DIFFERENT)
   list(APPEND made "${file}")
+  pack("${file}" "kovrin-z")
+  if(packed)
+    string(APPEND list ",\"${file}\":{\"name\":\"${file}\"${packed}}")
+    if(file IN_LIST EARLY)
+      list(APPEND early_used "${packed_name}")
+    endif()
+  elseif(file IN_LIST EARLY)
+    list(APPEND early_used "${file}")
+  endif()
 endforeach()
+
+# The program's script: fetched (packed where it can be), checked and run
+# by boot.js, with package.js' retries.
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/boot.js" boot)
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../src/platform/web/package.js" loader)
+string(FIND "${loader}" "// <retry>" from)
+string(FIND "${loader}" "// </retry>" to)
+math(EXPR length "${to} - ${from}")
+string(SUBSTRING "${loader}" ${from} ${length} retry)
+string(REPLACE "// @RETRY@" "${retry}" boot "${boot}")
+string(FIND "${page}" "<script src=\"kovrin.js\"></script>" at)
+if(at LESS 0)
+  message(FATAL_ERROR "web-names.cmake: ${STAGE}/index.html has no <script src=\"kovrin.js\"></script>")
+endif()
+string(REPLACE "<script src=\"kovrin.js\"></script>" "<script>\n${boot}</script>" page "${page}")
 
 string(FIND "${page}" "</head>" head)
 if(head LESS 0)
@@ -80,10 +160,16 @@ foreach(file IN LISTS earlier)
   endif()
 endforeach()
 
-set(files index.html ${KEPT} ${made})
-list(REMOVE_ITEM files ${LATE})
+# The worker keeps before it takes over what the page fetches before play
+# (the packed copies where there are, as a page that can expand them
+# fetches), and the early sounds as that page fetches them; the other
+# forms as they are asked for.
+set(files index.html ${KEPT} ${used})
+set(late ${made})
+list(REMOVE_ITEM late ${used})
 string(REPLACE ";" "," files "${files}")
-string(REPLACE ";" "," late "${LATE}")
+string(REPLACE ";" "," late "${late}")
+string(REPLACE ";" "," EARLY "${early_used}")
 execute_process(COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PAGE_DIR} -DTEMPLATE=${TEMPLATE} -DFILES=${files}
                         -DLATE=${late} -DEARLY=${EARLY} -P ${CMAKE_CURRENT_LIST_DIR}/web-offline.cmake
                 RESULT_VARIABLE failed)

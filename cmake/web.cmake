@@ -131,13 +131,16 @@ string(REPLACE ";" "," WEB_KEPT_FILES "${WEB_KEPT}")
 string(REPLACE ";" "," WEB_LATE_FILES "${WEB_LATE}")
 string(REPLACE ";" "," WEB_EARLY_FILES "${WEB_EARLY}")
 string(REPLACE ";" "," WEB_NAMED "kovrin.js;kovrin.wasm;${WEB_PACKAGE}")
+# The packed copies: gzip -9n makes the same bytes of the same file.
+find_program(KOVRIN_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -DSTAGE=${WEB_STAGE} -DPAGE_DIR=${CMAKE_BINARY_DIR}
     -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in "-DNAMED=${WEB_NAMED}" "-DKEPT=${WEB_KEPT_FILES}"
-    "-DLATE=${WEB_LATE_FILES}" "-DEARLY=${WEB_EARLY_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake
+    "-DLATE=${WEB_LATE_FILES}" "-DEARLY=${WEB_EARLY_FILES}" -DGZIP=${KOVRIN_GZIP}
+    -P ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake
   DEPENDS kovrin ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS} ${WEB_STAGE}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
     ${CMAKE_SOURCE_DIR}/web/sw.js.in ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
-    ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake ${WEB_SOURCE_DIR}/package.js
+    ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake ${WEB_SOURCE_DIR}/package.js ${WEB_SOURCE_DIR}/boot.js
   VERBATIM)
 add_custom_target(kovrin_page ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)

@@ -96,8 +96,28 @@
     }
     return found;
   })();
+  // Where the browser can expand gzip itself, the files the list has a
+  // packed (gzipped) copy of come that way (cmake/web-names.cmake): about
+  // as small as compression makes them, whatever the host does.
+  var canExpand = typeof DecompressionStream === 'function' && typeof Blob === 'function' && typeof Response === 'function';
+  // What is fetched for a file of the list: {name, size, sha256} and, for
+  // a packed copy, `packed` (the file's own entry) to check it against
+  // once expanded.
   function entry(file) {
-    return page.files[file] || {name: file};
+    var listed = page.files[file];
+    if (!listed) return {name: file};
+    if (canExpand && listed.packed) {
+      return {name: listed.packed.name, size: listed.packed.size, sha256: listed.packed.sha256, packed: listed};
+    }
+    return listed;
+  }
+  // A packed copy's bytes expanded, as a stream, or as bytes.
+  function expanded(bytes) {
+    return new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  }
+  function unpacked(file, bytes) {
+    if (!file.packed) return Promise.resolve(bytes);
+    return new Response(expanded(bytes)).arrayBuffer().then(function (body) { return new Uint8Array(body); });
   }
 
   function status(text) {
@@ -167,12 +187,40 @@
     });
   }
 
+  // Hands each chunk of a stream to each(chunk, at) (at: the bytes before
+  // it); a stream that breaks off just ends (what came is checked after).
+  function pump(stream, each) {
+    var reader = stream.getReader();
+    var at = 0;
+    function next() {
+      return reader.read().then(function (step) {
+        if (step.done) return;
+        each(step.value, at);
+        at += step.value.length;
+        return next();
+      });
+    }
+    return next().catch(function () {});
+  }
+
   // Fetches a file of the list whole, each chunk counted by got(bytes so
   // far of this try) as it comes, each chunk also handed to each(chunk);
-  // asked again until its bytes are right. Resolves to them.
-  function whole(file, got, each) {
+  // asked again until its bytes are right: a packed copy's once expanded
+  // too, unless `asIs`. Resolves to {bytes: the file's (or, asIs, the
+  // copy's), fetched: what came}.
+  function whole(file, got, each, asIs) {
     return fetchAgain(file.name, {credentials: 'same-origin'}, function (response) {
-      var reader = response.body.getReader();
+      var body = response.body;
+      var pumped = null;
+      // A packed copy reaches each() expanded as it comes (the title's
+      // music starts on its first pages); its bytes are checked at the end.
+      if (each && file.packed && !asIs) {
+        var two = body.tee();
+        body = two[0];
+        pumped = pump(two[1].pipeThrough(new DecompressionStream('gzip')), each);
+        each = null;
+      }
+      var reader = body.getReader();
       var chunks = [];
       var length = 0;
       function next() {
@@ -186,10 +234,19 @@
         });
       }
       return next().then(function () {
+        return pumped;
+      }).then(function () {
         var bytes = new Uint8Array(length);
         var at = 0;
         chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
         return check(file, bytes);
+      }).then(function (fetched) {
+        if (!file.packed || asIs) return {bytes: fetched, fetched: fetched};
+        return unpacked(file, fetched).then(function (bytes) {
+          return check(file.packed, bytes);
+        }).then(function (bytes) {
+          return {bytes: bytes, fetched: fetched};
+        });
       });
     });
   }
@@ -219,17 +276,20 @@
     status('Downloading data... (' + received + '/' + total + ')');
   }
   if (page.files['kovrin.js']) {
-    expect('kovrin.js', page.files['kovrin.js'].size);
-    progress.got['kovrin.js'] = page.files['kovrin.js'].size;
+    expect('kovrin.js', entry('kovrin.js').size);
+    progress.got['kovrin.js'] = entry('kovrin.js').size;
   }
-  if (page.files['kovrin.wasm']) expect('kovrin.wasm', page.files['kovrin.wasm'].size);
+  if (page.files['kovrin.wasm']) expect('kovrin.wasm', entry('kovrin.wasm').size);
 
   // Resolves to {files, bytes, late}: the list of files and their bytes one
   // after the other, the late files.
   function download() {
     var first = entry(NAME);
     expect(NAME, first.size);
-    return whole(first, function (n) { count(NAME, n); }).then(function (head) {
+    var fetched = null;
+    return whole(first, function (n) { count(NAME, n); }).then(function (got) {
+      fetched = got.fetched;
+      var head = got.bytes;
       var end = head.indexOf(NEWLINE);
       if (end < 0) throw new Error(NAME + ' is cut short');
       var list = parseList(head.subarray(0, end));
@@ -242,7 +302,7 @@
       if (body.length > own) throw new Error(NAME + ' is longer than its list says');
       if (body.length < own) throw new Error(NAME + ' is cut short');
       bytes.set(body, 0);
-      keepCopy(first.name, head);
+      keepCopy(first.name, fetched);
       var at = own;
       var others = list.more.map(function (p) {
         var piece = {name: p[0], size: p[1]};
@@ -250,7 +310,7 @@
         at += p[1];
         expect(piece.name, piece.size);
         return whole(piece, function (n) { count(piece.name, n); }).then(function (got) {
-          bytes.set(got, into);
+          bytes.set(got.bytes, into);
         });
       });
       return Promise.all(others).then(function () {
@@ -260,13 +320,19 @@
   }
 
   // The program, fetched and checked as the other files are, then compiled
-  // (emscripten's instantiateWasm).
+  // (emscripten's instantiateWasm): a packed copy as it is expanded.
   if (page.files['kovrin.wasm']) {
     Module['instantiateWasm'] = function (imports, receive) {
-      var file = page.files['kovrin.wasm'];
-      whole(file, function (n) { count('kovrin.wasm', n); }).then(function (bytes) {
-        keepCopy(file.name, bytes, 'application/wasm');
-        return WebAssembly.instantiate(bytes, imports);
+      var file = entry('kovrin.wasm');
+      var type = {headers: {'Content-Type': 'application/wasm'}};
+      whole(file, function (n) { count('kovrin.wasm', n); }, null, true).then(function (got) {
+        var bytes = got.bytes;
+        keepCopy(file.name, bytes, file.packed ? 'application/octet-stream' : 'application/wasm');
+        if (!file.packed) return WebAssembly.instantiate(bytes, imports);
+        if (typeof WebAssembly.instantiateStreaming === 'function') {
+          return WebAssembly.instantiateStreaming(new Response(expanded(bytes), type), imports);
+        }
+        return unpacked(file, bytes).then(function (wasm) { return WebAssembly.instantiate(wasm, imports); });
       }).then(function (made) {
         receive(made.instance, made.module);
       }, function (error) {
@@ -274,6 +340,11 @@
       });
       return {};
     };
+  }
+  // The program's script, which boot.js fetched, kept as the other files.
+  if (Module['kovrinBoot']) {
+    keepCopy(Module['kovrinBoot'].name, Module['kovrinBoot'].bytes, Module['kovrinBoot'].type);
+    Module['kovrinBoot'] = null;
   }
 
   // Stops the game, what failed said (the page puts it in plain words).
@@ -328,11 +399,21 @@
     waiting.forEach(function (done) { done(state === 'in'); });
     streams.forEach(function (s) { if (s.done) s.done(state === 'in'); });
   }
+  // A late file as it is fetched: its packed copy where there is one.
+  function lateForm(entry) {
+    var listed = page.files[entry.name];
+    if (canExpand && listed && listed.packed) {
+      return {name: listed.packed.name, size: listed.packed.size, sha256: listed.packed.sha256, packed: entry};
+    }
+    return entry;
+  }
   function fetchLate(file) {
+    var form = lateForm(file.entry);
+    var fetched = null;
     file.state = 'coming';
     file.handed = 0;  // the bytes handed to the streams so far, over every try
     file.sofar = [];  // those bytes, for a stream that joins later
-    whole(file.entry, null, function (chunk, at) {
+    whole(form, null, function (chunk, at) {
       // A new try starts from the first byte: the streams get each byte once.
       var from = file.handed - at;
       if (from >= chunk.length) return;
@@ -340,10 +421,12 @@
       file.handed += fresh.length;
       file.sofar.push(fresh);
       file.streams.forEach(function (s) { s.take(fresh); });
-    }).then(function (bytes) {
+    }).then(function (got) {
+      var bytes = got.bytes;
+      fetched = got.fetched;
       file.sofar = null;
       place(file.entry.path, bytes);
-      keepCopy(file.entry.name, bytes);
+      keepCopy(form.name, fetched);
       settle(file, 'in');
     }, function (error) {
       if (typeof console !== 'undefined') console.error('kovrin: ' + file.entry.path + ' did not load: ' + (error && error.message || error));
