@@ -163,9 +163,10 @@ endforeach()
 # The worker keeps before it takes over what the page fetches before play
 # (the packed copies where there are, as a page that can expand them
 # fetches), and the early sounds as that page fetches them; the other
-# forms as they are asked for.
-set(files index.html ${KEPT} ${used})
-set(late ${made})
+# forms, the manifest and the icons (the browser's, which asks for them
+# itself) as they are asked for.
+set(files index.html ${used})
+set(late ${made} ${KEPT})
 list(REMOVE_ITEM late ${used})
 string(REPLACE ";" "," files "${files}")
 string(REPLACE ";" "," late "${late}")

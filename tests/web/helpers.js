@@ -572,3 +572,68 @@ function copyBuild(dir, mark, change = () => {}, late = []) {
   return dir;
 }
 module.exports.copyBuild = copyBuild;
+
+// (loader) A stand-in host in front of web/serve.js, as the hosts people
+// put the page on behave: `kind` 'all' (serve.js as it is: everything
+// gzipped), 'html' (a stock nginx's "gzip on;": HTML alone compressed),
+// 'no-store' (Cache-Control: no-store on every answer). It serves
+// `host.dir`, which the test may change (a host publishing a build), or
+// `host.from[name]`'s folder for that file; `host.failOnce` answers each
+// address's first request 503; `host.down` refuses every connection.
+// `host.sent()` is every byte it has written (headers and all),
+// `host.requests` each address asked, in order, and `host.log` each with
+// the bytes written before it came.
+async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
+  const http = require('node:http');
+  const zlib = require('node:zlib');
+  const upstream = new Map();
+  const sockets = new Set();
+  const failed = new Set();
+  const host = {dir, from: {}, failOnce, down: false, requests: [], log: []};
+  const server = http.createServer(async (req, res) => {
+    if (host.down) {
+      req.socket.destroy();
+      return;
+    }
+    const name = new URL(req.url, 'http://host').pathname.slice(1);
+    host.requests.push(name);
+    host.log.push({name, sent: host.sent()});
+    if (host.failOnce && !failed.has(name)) {
+      failed.add(name);
+      res.writeHead(503, {'Content-Type': 'text/plain'}).end('busy');
+      return;
+    }
+    const folder = host.from[name] || host.dir;
+    if (!upstream.has(folder)) upstream.set(folder, await serve(folder));
+    const page = name === '' || name.endsWith('.html');
+    const headers = {...req.headers};
+    if (kind === 'html') headers['accept-encoding'] = 'identity';
+    const ask = http.request({port: upstream.get(folder).address().port, host: '127.0.0.1', path: req.url, headers}, (answer) => {
+      const out = {...answer.headers};
+      if (kind === 'no-store') out['cache-control'] = 'no-store';
+      if (kind === 'html' && page && /\bgzip\b/.test(req.headers['accept-encoding'] || '') && answer.statusCode === 200) {
+        delete out['content-length'];
+        out['content-encoding'] = 'gzip';
+        out.vary = 'Accept-Encoding';
+        res.writeHead(answer.statusCode, out);
+        answer.pipe(zlib.createGzip()).pipe(res);
+        return;
+      }
+      res.writeHead(answer.statusCode, out);
+      answer.pipe(res);
+    });
+    ask.on('error', () => res.destroy());
+    ask.end();
+  });
+  server.on('connection', (socket) => sockets.add(socket));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  host.base = `http://127.0.0.1:${server.address().port}/`;
+  host.sent = () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, 0);
+  host.close = () => {
+    server.close();
+    for (const s of sockets) s.destroy();
+    for (const s of upstream.values()) s.close();
+  };
+  return host;
+}
+module.exports.standInHost = standInHost;

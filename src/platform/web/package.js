@@ -187,6 +187,21 @@
     });
   }
 
+  // While this page fills the build's cache with the early sounds, a note
+  // there (FILLING) tells the worker's install, which would otherwise
+  // fetch them itself beside the page, to wait for the page's copies; it
+  // goes once they are all in or missing (the worker waits a minute at
+  // most: the page may close). The program and the pictures are in before
+  // the page registers the worker.
+  var FILLING = 'kovrin-filling';
+  function filling(on) {
+    if (!page.build || typeof caches === 'undefined' || (worker() && worker().controller)) return;
+    caches.open(HOME + page.build).then(function (cache) {
+      return on ? cache.put(FILLING, new Response('')) : cache.delete(FILLING);
+    }).catch(function () {});
+  }
+  filling(true);
+
   // Hands each chunk of a stream to each(chunk, at) (at: the bytes before
   // it); a stream that breaks off just ends (what came is checked after).
   function pump(stream, each) {
@@ -503,8 +518,12 @@
     var music = early.filter(function (path) { return /^\/sound\/bgm\//.test(path); });
     var effects = early.filter(function (path) { return music.indexOf(path) < 0; });
     var left = music.length;
+    var coming = effects.length;
     function rest() {
-      effects.forEach(function (path) { Module['kovrinLate'].want(path); });
+      if (!coming) filling(false);
+      effects.forEach(function (path) {
+        Module['kovrinLate'].want(path, function () { if (--coming === 0) filling(false); });
+      });
     }
     if (!left) rest();
     music.forEach(function (path) {
