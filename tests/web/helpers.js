@@ -578,8 +578,10 @@ module.exports.copyBuild = copyBuild;
 // gzipped), 'html' (a stock nginx's "gzip on;": HTML alone compressed),
 // 'no-store' (Cache-Control: no-store on every answer). It serves
 // `host.dir`, which the test may change (a host publishing a build), or
-// `host.from[name]`'s folder for that file; `host.failOnce` answers each
-// address's first request 503; `host.down` refuses every connection.
+// `host.from[name]`'s folder for that file; `host.failOnce` answers the
+// first request for each file the page fetches 503 (the page itself, which
+// only the browser can ask for again, comes); `host.down` refuses every
+// connection.
 // `host.sent()` is every byte it has written (headers and all),
 // `host.requests` each address asked, in order, and `host.log` each with
 // the bytes written before it came.
@@ -598,7 +600,7 @@ async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
     const name = new URL(req.url, 'http://host').pathname.slice(1);
     host.requests.push(name);
     host.log.push({name, sent: host.sent()});
-    if (host.failOnce && !failed.has(name)) {
+    if (host.failOnce && !failed.has(name) && name !== '' && name !== 'index.html') {
       failed.add(name);
       res.writeHead(503, {'Content-Type': 'text/plain'}).end('busy');
       return;

@@ -115,13 +115,7 @@ test('a host that fails each file once: ready without a click, every sound there
   const host = await standInHost(PAGE_DIR, {failOnce: true});
   const context = await browser.newContext();
   try {
-    // (The page itself is asked for again by the player, as a browser shows
-    // a host's 503 page.)
-    const page = await prepare(await context.newPage());
-    await page.goto(host.base);
-    assert.strictEqual(await page.evaluate(() => document.body.textContent), 'busy');
-    await page.reload();
-    await ready(page);
+    const page = await open(context, host.base);
     await allSounds(page, 'failed once');
     await offlineReady(page);
     const state = await workerState(page);
