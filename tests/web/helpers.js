@@ -565,7 +565,7 @@ function copyBuild(dir, mark, change = () => {}, late = []) {
   const sounds = JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late;
   const {execFileSync} = require('node:child_process');
   execFileSync('cmake', [`-DSTAGE=${stage}`, `-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(source, 'web', 'sw.js.in')}`,
-    '-DNAMED=kovrin.js,kovrin.wasm,kovrin.data', `-DKEPT=${kept.join(',')}`,
+    '-DNAMED=kovrin.js,kovrin.wasm,kovrin.data', `-DKEPT=${kept.join(',')}`, '-DGZIP=gzip',
     `-DLATE=${[...sounds.map((f) => f.name), ...late].join(',')}`,
     `-DEARLY=${sounds.filter((f) => f.early).map((f) => f.name).join(',')}`,
     '-P', path.join(source, 'cmake', 'web-names.cmake')]);

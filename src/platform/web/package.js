@@ -41,8 +41,8 @@
   var NAME = 'kovrin.data';
   var NEWLINE = 10;
 
-  // <retry> (cmake/web-offline.cmake copies this part into the worker, which
-  // asks again the same way)
+  // <retry> (cmake/web-offline.cmake copies this part into the worker, and
+  // cmake/web-names.cmake into boot.js: all ask again the same way)
   // The waits before each new try of a fetch that failed: about a minute in
   // all, short at first (a host's blip), longer later (an upload under way).
   var RETRY_MS = [250, 500, 1000, 2000, 4000, 8000, 12000, 16000, 16000];
@@ -78,6 +78,49 @@
       });
     }
     return attempt();
+  }
+
+  function hex(digest) {
+    return Array.from(new Uint8Array(digest), function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
+  }
+  // Resolves to the bytes when they are the file's (its size, and its
+  // SHA-256 where the list has one and the browser can compute it: not on
+  // a plain-http address), else throws.
+  function check(file, bytes) {
+    if (file.size !== undefined && bytes.length !== file.size) {
+      throw new Error(file.name + (bytes.length < file.size ? ' is cut short' : ' is longer than its list says'));
+    }
+    if (!file.sha256 || typeof crypto === 'undefined' || !crypto.subtle) return Promise.resolve(bytes);
+    return crypto.subtle.digest('SHA-256', bytes).then(function (digest) {
+      if (hex(digest) !== file.sha256) throw new Error(file.name + ' is not the file its list names');
+      return bytes;
+    });
+  }
+
+  // Fetches a file of the list ({name, size, sha256}) whole, got(bytes so
+  // far of this try) told as they come, asked again until its bytes are
+  // right; resolves to them.
+  function gather(file, got) {
+    return fetchAgain(file.name, {credentials: 'same-origin'}, function (response) {
+      var reader = response.body.getReader();
+      var chunks = [];
+      var length = 0;
+      function next() {
+        return reader.read().then(function (step) {
+          if (step.done) return;
+          chunks.push(step.value);
+          length += step.value.length;
+          if (got) got(length);
+          return next();
+        });
+      }
+      return next().then(function () {
+        var bytes = new Uint8Array(length);
+        var at = 0;
+        chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+        return check(file, bytes);
+      });
+    });
   }
   // </retry>
 
@@ -153,23 +196,6 @@
     return list.reduce(function (total, f) { return total + f[1]; }, 0);
   }
 
-  function hex(digest) {
-    return Array.from(new Uint8Array(digest), function (b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
-  }
-  // Resolves to the bytes when they are the file's (its size, and its
-  // SHA-256 where the list has one and the browser can compute it: not on
-  // a plain-http address), else throws.
-  function check(file, bytes) {
-    if (file.size !== undefined && bytes.length !== file.size) {
-      throw new Error(file.name + (bytes.length < file.size ? ' is cut short' : ' is longer than its list says'));
-    }
-    if (!file.sha256 || typeof crypto === 'undefined' || !crypto.subtle) return Promise.resolve(bytes);
-    return crypto.subtle.digest('SHA-256', bytes).then(function (digest) {
-      if (hex(digest) !== file.sha256) throw new Error(file.name + ' is not the file its list names');
-      return bytes;
-    });
-  }
-
   // The build's cache, which the worker's install takes its copies from;
   // none where there is no build's name, no Cache Storage (plain http), or
   // a worker serves the page already (its cache holds the build).
@@ -195,7 +221,7 @@
   // the page registers the worker.
   var FILLING = 'kovrin-filling';
   function filling(on) {
-    if (!page.build || typeof caches === 'undefined' || (worker() && worker().controller)) return;
+    if (!page.build || typeof caches === 'undefined' || (on && worker() && worker().controller)) return;
     caches.open(HOME + page.build).then(function (cache) {
       return on ? cache.put(FILLING, new Response('')) : cache.delete(FILLING);
     }).catch(function () {});
@@ -290,19 +316,43 @@
     progress.toldAt = now;
     status('Downloading data... (' + received + '/' + total + ')');
   }
-  if (page.files['kovrin.js']) {
-    expect('kovrin.js', entry('kovrin.js').size);
-    progress.got['kovrin.js'] = entry('kovrin.js').size;
+  // What boot.js (the page's loader of kovrin.js) has fetched already, and
+  // counted on the bar: the program's script, the program, the pictures,
+  // each a promise of its bytes as fetched (packed or not). None when
+  // kovrin.js runs without it: then fetched and counted here.
+  var early = Module['kovrinEarly'] || null;
+  Module['kovrinEarly'] = null;
+  if (!early && page.files['kovrin.wasm']) expect('kovrin.wasm', entry('kovrin.wasm').size);
+  // A file as fetched, expanded and checked when it is a packed copy:
+  // {bytes, fetched}.
+  function opened(file, fetched) {
+    if (!file.packed) return Promise.resolve({bytes: fetched, fetched: fetched});
+    return unpacked(file, fetched).then(function (bytes) {
+      return check(file.packed, bytes);
+    }).then(function (bytes) {
+      return {bytes: bytes, fetched: fetched};
+    });
   }
-  if (page.files['kovrin.wasm']) expect('kovrin.wasm', entry('kovrin.wasm').size);
+  function fetchEarly(name, asIs) {
+    var file = entry(name);
+    if (early && early[name]) {
+      return early[name].then(function (fetched) { return asIs ? {bytes: fetched, fetched: fetched} : opened(file, fetched); });
+    }
+    expect(name, file.size);
+    return whole(file, function (n) { count(name, n); }, null, asIs);
+  }
+  if (early && early['kovrin.js']) {
+    early['kovrin.js'].then(function (bytes) {
+      keepCopy(entry('kovrin.js').name, bytes, entry('kovrin.js').packed ? 'application/octet-stream' : 'text/javascript');
+    }, function () {});
+  }
 
   // Resolves to {files, bytes, late}: the list of files and their bytes one
   // after the other, the late files.
   function download() {
     var first = entry(NAME);
-    expect(NAME, first.size);
     var fetched = null;
-    return whole(first, function (n) { count(NAME, n); }).then(function (got) {
+    return fetchEarly(NAME).then(function (got) {
       fetched = got.fetched;
       var head = got.bytes;
       var end = head.indexOf(NEWLINE);
@@ -340,7 +390,7 @@
     Module['instantiateWasm'] = function (imports, receive) {
       var file = entry('kovrin.wasm');
       var type = {headers: {'Content-Type': 'application/wasm'}};
-      whole(file, function (n) { count('kovrin.wasm', n); }, null, true).then(function (got) {
+      fetchEarly('kovrin.wasm', true).then(function (got) {
         var bytes = got.bytes;
         keepCopy(file.name, bytes, file.packed ? 'application/octet-stream' : 'application/wasm');
         if (!file.packed) return WebAssembly.instantiate(bytes, imports);
@@ -356,12 +406,6 @@
       return {};
     };
   }
-  // The program's script, which boot.js fetched, kept as the other files.
-  if (Module['kovrinBoot']) {
-    keepCopy(Module['kovrinBoot'].name, Module['kovrinBoot'].bytes, Module['kovrinBoot'].type);
-    Module['kovrinBoot'] = null;
-  }
-
   // Stops the game, what failed said (the page puts it in plain words).
   function stop(what, error) {
     try {
