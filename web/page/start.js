@@ -44,6 +44,7 @@ var pageStart = (function () {
 })();
 
 // What kovrin.js reads of the page, and what it tells the page.
+/** @type {KovrinModule} */
 var Module = {
   canvas: document.getElementById('screen'),
   // The game reads its own pictures and sounds; the page need not decode
