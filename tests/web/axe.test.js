@@ -50,6 +50,7 @@ for (const size of [
     const page = await prepare(await context.newPage());
     // The pictures held back: the page stays loading until the test lets
     // them come.
+    /** @type {(value?: any) => void} */
     let release;
     const held = new Promise((resolve) => { release = resolve; });
     await page.route(/kovrin\.data$/, async (route) => {
@@ -109,7 +110,7 @@ for (const size of [
     // (Asked again for a minute first, on the page's clock.)
     await waitForMessage(failed, (m) => m.startsWith('The game stopped'), 'said it stopped', {step: 500, tries: 400});
     await judge(failed, 'the load failed');
-    assert.match(await message(failed), /cut short/);
+    assert.match(await message(failed), /did not come whole/);
 
     assert.deepStrictEqual(found, {});
     assert.deepStrictEqual([...page.errors, ...failed.errors], []);

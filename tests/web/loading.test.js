@@ -1,7 +1,8 @@
 // loading.test.js - the page while it loads, in Chromium: on a slow network
 // a progress bar (role="progressbar", its value the percentage) says how
 // far the download is and what is left in kB or MB; a load that fails
-// (a data piece cut short) says what failed and keeps saying it, whatever
+// (a data piece cut short, asked again for a minute) says in plain words what
+// failed and keeps saying it, whatever
 // the page reports after, and offers to try again, which loads the page
 // anew.
 'use strict';
@@ -93,7 +94,7 @@ test('a load that fails says what failed, keeps saying it, and tries again', asy
     const context = await env.browser.newContext({viewport: {width: 1280, height: 800}});
     const page = await prepare(await context.newPage());
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    const stopped = (m) => m.startsWith('The game stopped') && m.includes('is cut short');
+    const stopped = (m) => m.startsWith('The game stopped: its files did not come whole from the site');
     // (Asked again for about a minute first, on the page's clock.)
     await waitForMessage(page, stopped, 'said what failed', {step: 500, tries: 400});
     // The records are read and the runtime winds down meanwhile: the
@@ -105,7 +106,9 @@ test('a load that fails says what failed, keeps saying it, and tries again', asy
     const said = await message(page);
     assert.ok(stopped(said), `the stop is no longer said: "${said}"`);
     assert.match(said, /Try again$/);
-    assert.match(await page.evaluate(() => document.getElementById('live').textContent), /cut short/);
+    assert.match(await page.evaluate(() => document.getElementById('live').textContent), /did not come whole/);
+    // The raw text is the console's, not the player's.
+    assert.doesNotMatch(said, /cut short|\.data|HTTP/);
 
     // The upload completed, the player tries again (by keyboard).
     fs.writeFileSync(piecePacked, whole);
