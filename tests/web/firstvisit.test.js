@@ -99,8 +99,8 @@ test('a first visit with a game: the program and pictures before play, the sound
   assert.deepStrictEqual(fetchedLate.slice().sort(), [...needed].sort(),
                          'the late files fetched are not the effects and the title\'s piece, each once');
   // (The icons are the browser's, which asks for them when it likes.)
-  const files = requested.filter((r) => !/^icon-/.test(r));
-  assert.strictEqual(new Set(files).size, files.length, `a file fetched twice: ${requested.join(' ')}`);
+  const asked = requested.filter((r) => !/^icon-/.test(r));
+  assert.strictEqual(new Set(asked).size, asked.length, `a file fetched twice: ${requested.join(' ')}`);
   const bytes = sent();
   t.diagnostic(`a first visit with a game: ${bytes} bytes on the wire; requests: ${requested.join(' ')}`);
   assert.ok(bytes <= LIMIT, `the server sent ${bytes} bytes`);

@@ -546,6 +546,7 @@ module.exports.packageOf = packageOf;
 // `change(stage)` done to it, then named after their content into `dir`
 // with the page's other files and its worker (cmake/web-names.cmake);
 // `late` names more late files change() put in the stage.
+/** @param {string} dir @param {string} [mark] @param {(stage: string) => void} [change] @param {string[]} [late] */
 function copyBuild(dir, mark, change = () => {}, late = []) {
   const source = path.join(__dirname, '..', '..');
   const stage = path.join(dir, 'stage');
@@ -610,7 +611,8 @@ async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
     const page = name === '' || name.endsWith('.html');
     const headers = {...req.headers};
     if (kind === 'html') headers['accept-encoding'] = 'identity';
-    const ask = http.request({port: upstream.get(folder).address().port, host: '127.0.0.1', path: req.url, headers}, (answer) => {
+    const port = /** @type {import('node:net').AddressInfo} */ (upstream.get(folder).address()).port;
+    const ask = http.request({port, host: '127.0.0.1', path: req.url, headers}, (answer) => {
       const out = {...answer.headers};
       if (kind === 'no-store') out['cache-control'] = 'no-store';
       if (kind === 'html' && page && /\bgzip\b/.test(req.headers['accept-encoding'] || '') && answer.statusCode === 200) {
@@ -628,8 +630,8 @@ async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
     ask.end();
   });
   server.on('connection', (socket) => sockets.add(socket));
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  host.base = `http://127.0.0.1:${server.address().port}/`;
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve()));
+  host.base = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}/`;
   host.sent = () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, 0);
   host.close = () => {
     server.close();

@@ -80,7 +80,8 @@ async function visitor(name, browser, base) {
       await sleep(20);
     }
     const build = await page.evaluate(() => ({
-      mark: window.kovrinBuildMark, page: document.querySelector('meta[name="kovrin-build"]').content}));
+      mark: window.kovrinBuildMark,
+      page: /** @type {HTMLMetaElement} */ (document.querySelector('meta[name="kovrin-build"]')).content}));
     assert.deepStrictEqual(page.errors, []);
     return build;
   } finally {

@@ -23,7 +23,7 @@
 
   var own = 0;
   try {
-    own = performance.getEntriesByType('navigation')[0].encodedBodySize || 0;
+    own = /** @type {PerformanceNavigationTiming} */ (performance.getEntriesByType('navigation')[0]).encodedBodySize || 0;
   } catch (e) {
     // Not said: the bar counts the rest.
   }

@@ -64,7 +64,7 @@
     function attempt() {
       return fetch(url, options).then(function (response) {
         if (!response.ok) {
-          var failed = new Error(url + ': HTTP ' + response.status);
+          var failed = /** @type {Error & {final?: boolean}} */ (new Error(url + ': HTTP ' + response.status));
           failed.final = !worthAgain(response.status);
           throw failed;
         }
@@ -131,7 +131,7 @@
     var found = {files: {}, build: ''};
     try {
       var list = document.getElementById('kovrin-files');
-      var meta = document.querySelector('meta[name="kovrin-build"]');
+      var meta = /** @type {HTMLMetaElement | null} */ (document.querySelector('meta[name="kovrin-build"]'));
       if (list) found.files = JSON.parse(list.textContent) || {};
       if (meta && /^[0-9a-f]+$/.test(meta.content)) found.build = meta.content;
     } catch (e) {
@@ -207,7 +207,7 @@
     if (!page.build || typeof caches === 'undefined' || (worker() && worker().controller)) return;
     var copy = new Response(bytes, {headers: {'Content-Type': type || 'application/octet-stream'}});
     caches.open(HOME + page.build).then(function (cache) {
-      return cache.match(name).then(function (held) { return held || cache.put(name, copy); });
+      return cache.match(name).then(function (held) { if (!held) return cache.put(name, copy); });
     }).catch(function () {
       // No room, say: the worker fetches it itself.
     });
@@ -223,7 +223,8 @@
   function filling(on) {
     if (!page.build || typeof caches === 'undefined' || (on && worker() && worker().controller)) return;
     caches.open(HOME + page.build).then(function (cache) {
-      return on ? cache.put(FILLING, new Response('')) : cache.delete(FILLING);
+      if (on) return cache.put(FILLING, new Response(''));
+      return cache.delete(FILLING).then(function () {});
     }).catch(function () {});
   }
   filling(true);
