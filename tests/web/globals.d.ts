@@ -31,4 +31,5 @@ interface Window {
   readyAt: any;
   startedSounds: any;
   tapAt: any;
+  titleMusic: any;
 }

@@ -173,9 +173,11 @@ test('the message of a visit that could not load says so in plain words', async 
   const host = await standInHost(PAGE_DIR);
   const context = await browser.newContext();
   try {
+    // The program never uploaded: asked for a minute, then given up.
+    const files = filesOf(PAGE_DIR)['kovrin.wasm'];
+    host.from[(files.packed || files).name] = root;
     const page = await prepare(await context.newPage());
     await page.goto(host.base);
-    host.down = true;
     const said = await waitForMessage(page, (m) => m.startsWith('The game stopped'), 'stopped', {step: 1000, tries: 600})
       .then(() => message(page));
     assert.match(said, /Try again$/);

@@ -61,6 +61,8 @@ test('on a slow network the bar shows the percentage and what is left', async ()
   for (let i = 1; i < seen.length; i++) assert.ok(seen[i].value >= seen[i - 1].value, 'the bar went back');
   for (const b of seen) {
     assert.strictEqual(b.role, 'progressbar');
+    // (All in, the bar stays full while the program starts.)
+    if (b.value === 100 && b.text === '100%' && /^(Running…|Loading… 100%)$/.test(b.message)) continue;
     const m = b.text.match(/^(\d+)%, ([\d.]+) (kB|MB) left$/);
     assert.ok(m, `the bar says "${b.text}"`);
     assert.strictEqual(Number(m[1]), b.value);

@@ -15,7 +15,7 @@ const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {
   NAMES, workerOf, offlineReady, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart,
-  assertSameFrame, clickAndPlay, waitForEnd, workerState, copyBuild,
+  assertSameFrame, clickAndPlay, waitForEnd, workerState, copyBuild, until,
 } = require('./helpers.js');
 
 let env;
@@ -118,7 +118,9 @@ test('a new build replaces the kept files whole; the visit after the one that fo
     await page.close();
     page = await prepare(await context.newPage());
     await page.goto(base);
-    await page.waitForFunction(() => window.kovrinBuildMark === 'second', null, {polling: 50, timeout: 20000});
+    // (The page's script comes through its loader, after the page: polled
+    // in real time, the page's own timers being on the test's clock.)
+    await until(page, (p) => p.evaluate(() => window.kovrinBuildMark === 'second'), 'the new build never ran');
     await offlineReady(page);
     const {keys, sums} = await cached(page, fresh.files);
     assert.deepStrictEqual(keys, [fresh.cache], 'the old build is still kept');

@@ -194,7 +194,9 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       bytes[bytes.length - 1] ^= 0xff;
       fs.writeFileSync(file, bytes);
     }});
-    const pictures = filesOf(b.dir)['kovrin.data'].name;
+    // (As the page fetches them: their packed copy.)
+    const listed = filesOf(b.dir)['kovrin.data'];
+    const pictures = (listed.packed || listed).name;
     const host = await standIn('/');
     try {
       host.build = a;

@@ -26,7 +26,7 @@ var pageLoading = (function () {
     loadingText = 'Loading…';
     if (!(total > 0)) return;
     var percent = Math.min(100, Math.floor(100 * received / total));
-    var text = percent + '%, ' + bytes(total - received) + ' left';
+    var text = received >= total ? '100%' : percent + '%, ' + bytes(total - received) + ' left';
     loadingText = 'Loading… ' + text;
     progressBar.setAttribute('aria-valuenow', String(percent));
     progressBar.setAttribute('aria-valuetext', text);
