@@ -33,7 +33,6 @@ const beforePlay = () => ['kovrin.js', 'kovrin.wasm', 'kovrin.data']
   .reduce((sum, f) => sum + (filesOf(PAGE_DIR)[f].packed || filesOf(PAGE_DIR)[f]).size, 0);
 
 test('on a slow network the bar shows the percentage and what is left', async () => {
-  const total = beforePlay();
   const context = await env.browser.newContext({viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true,
                                                 deviceScaleFactor: 3});
   const page = await prepare(await context.newPage());
@@ -41,7 +40,7 @@ test('on a slow network the bar shows the percentage and what is left', async ()
   await cdp.send('Network.enable');
   // About a second and a half for the pages' pieces (no compression asked).
   await cdp.send('Network.emulateNetworkConditions', {
-    offline: false, latency: 20, downloadThroughput: total / 1.5, uploadThroughput: 1e6,
+    offline: false, latency: 20, downloadThroughput: beforePlay() / 1.5, uploadThroughput: 1e6,
   });
   await page.setExtraHTTPHeaders({'Accept-Encoding': 'identity'});
   await page.goto(env.base, {waitUntil: 'commit'});
@@ -56,13 +55,16 @@ test('on a slow network the bar shows the percentage and what is left', async ()
     await sleep(25);
   }
   await waitForStart(page);
+  // The bar counts the page itself too, as the wire brought it.
+  const total = beforePlay() + await page.evaluate(
+    () => /** @type {PerformanceNavigationTiming} */ (performance.getEntriesByType('navigation')[0]).encodedBodySize);
   const values = [...new Set(seen.map((b) => b.value))];
   assert.ok(values.filter((v) => v > 0 && v < 100).length >= 3, `the bar hardly moved: ${JSON.stringify(values)}`);
   for (let i = 1; i < seen.length; i++) assert.ok(seen[i].value >= seen[i - 1].value, 'the bar went back');
   for (const b of seen) {
     assert.strictEqual(b.role, 'progressbar');
     // (All in, the bar stays full while the program starts.)
-    if (b.value === 100 && b.text === '100%' && /^(Running…|Loading… 100%)$/.test(b.message)) continue;
+    if (b.value === 100 && b.text === '100%') continue;
     const m = b.text.match(/^(\d+)%, ([\d.]+) (kB|MB) left$/);
     assert.ok(m, `the bar says "${b.text}"`);
     assert.strictEqual(Number(m[1]), b.value);

@@ -21,25 +21,30 @@
                   typeof Response === 'function';
   var form = function (name) { return canExpand && list[name].packed ? list[name].packed : list[name]; };
 
-  var own = 0;
-  try {
-    own = /** @type {PerformanceNavigationTiming} */ (performance.getEntriesByType('navigation')[0]).encodedBodySize || 0;
-  } catch (e) {
-    // Not said: the bar counts the rest.
+  // The page's own bytes, once the browser says (its answer may still be
+  // coming as this runs: counted then, in the received and the total
+  // alike, so the bar still never goes back).
+  function own() {
+    try {
+      return /** @type {PerformanceNavigationTiming} */ (performance.getEntriesByType('navigation')[0]).encodedBodySize || 0;
+    } catch (e) {
+      return 0;  // not said: the bar counts the rest
+    }
   }
   var names = ['kovrin.js', 'kovrin.wasm', 'kovrin.data'].filter(function (name) { return list[name]; });
   var got = {};
-  var total = own;
+  var files = 0;
   names.forEach(function (name) {
     got[name] = 0;
-    total += form(name).size;
+    files += form(name).size;
   });
   // How far the download has got: the most any try of each file has
   // brought, so the bar never goes back.
   function told() {
-    var received = own;
+    var page = own();
+    var received = page;
     names.forEach(function (name) { received += got[name]; });
-    if (Module['setStatus']) Module['setStatus']('Downloading data... (' + received + '/' + total + ')');
+    if (Module['setStatus']) Module['setStatus']('Downloading data... (' + received + '/' + (page + files) + ')');
   }
   told();
   Module['kovrinEarly'] = {};
