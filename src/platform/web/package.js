@@ -1,40 +1,42 @@
 // package.js - the run tree's pictures and sounds: the data package made
 // by cmake/web-package.cmake, fetched and written into the game's file
-// system before its main runs (emscripten --pre-js). kovrin.data starts with
-// a line of JSON listing each file's path and size and the package's other
-// pieces (kovrin-2.data, ...) with theirs; the files' bytes follow, in that
-// order, across the pieces.
+// system before its main runs (emscripten --pre-js), and the program
+// compiled (instantiateWasm). kovrin.data starts with a line of JSON
+// listing each file's path and size and the package's other pieces
+// (kovrin-2.data, ...) with theirs; the files' bytes follow, in that order,
+// across the pieces.
 //
 // The sounds are not in the pieces: each is a late file of its own, named
 // after its content (cmake/web-package.cmake), which the list names with
-// its size and SHA-256. Those marked early (the effects and the title's
-// piece of music) are fetched as soon as the game may start, the others
-// (the rest of the music) the first time the game plays them (Module.kovrinLate, which library_kovrin.js asks), so the
-// page waits for the program and the pictures alone, and a piece the game
-// never plays is never fetched. A late file that cannot be fetched, or
-// whose size or SHA-256 (where the browser can compute it) is not the
-// list's, is missing: library_kovrin.js then does what the desktop does
-// when the file is not there.
+// its size and SHA-256. Those marked early are fetched as soon as the game
+// may start (the title's piece of music first, then the effects), the
+// others (the rest of the music) the first time the game plays them
+// (Module.kovrinLate, which library_kovrin.js asks), so the page waits for
+// the program and the pictures alone, and a piece the game never plays is
+// never fetched. A late file that never comes right is missing:
+// library_kovrin.js then plays on without that sound.
 //
 // The page (index.html, made by cmake/web-names.cmake) names the build's
 // files by their content (kovrin.HASH.wasm, ...) and lists each with its
-// size and SHA-256 (#kovrin-files): every fetch here is of such a name and
-// checked against the list, so a page never takes another build's file,
-// and asked again (fetchAgain) after a network error, a failed answer or
-// bytes that are not the list's, for about a minute, before the page is
-// told anything: a host's blip costs a wait, and a visitor who comes while
-// a new build is being uploaded waits until its files are all there. What
-// came and was checked goes into the build's cache (Cache Storage,
-// "kovrin:/FOLDER/:BUILD", as the worker names it), where the worker's
-// install finds it: each file crosses the network once, whatever the host
-// says about storing it.
+// size and SHA-256 and those of its gzipped copy (#kovrin-files): every
+// fetch here is of such a name and checked against the list, so a page
+// never takes another build's file, and asked again (fetchAgain) after a
+// network error, a failed answer or bytes that are not the list's, for
+// about a minute, before the page is told anything: a host's blip costs a
+// wait, and a visitor who comes while a new build is being uploaded waits
+// until its files are all there. Where the browser can expand gzip itself
+// the gzipped copies are fetched and expanded here, whatever the host does
+// with them. What came and was checked goes into the build's cache (Cache
+// Storage, "kovrin:/FOLDER/:BUILD", as the worker names it), where the
+// worker's install finds it: each file crosses the network once, whatever
+// the host says about storing it.
 //
-// The download starts as soon as kovrin.js runs, beside kovrin.wasm's, the
-// other pieces as soon as the list has come; their bytes are gathered as
-// they come, the page told how far it has got (Module.setStatus). The files
-// are then written a few at a time, each batch a task of its own no longer
-// than SLICE_MS, so that the page stays free to answer while the game
-// loads, however slow the machine.
+// boot.js (in the page) has fetched the program and the pictures beside
+// kovrin.js, and counted them on the bar (Module.kovrinEarly); without it
+// they are fetched here, the page told how far (Module.setStatus). The
+// files are written a few at a time, each batch a task of its own no
+// longer than SLICE_MS, so that the page stays free to answer while the
+// game loads, however slow the machine.
 (function () {
   var SLICE_MS = 4;
   var TELL_MS = 50;  // how often the page is told how far the download is, at most
