@@ -17,7 +17,7 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {PAGE_DIR, CHROMIUM, prepare, waitForStart, workerOf, offlineReady, readScript, clickAndPlay, play,
-       waitForEnd, heard, advance, sleep, assertSameFrame, packageOf, filesOf} = require('./helpers.js');
+       waitForEnd, heard, advance, sleep, assertSameFrame, packageOf, filesOf, notice} = require('./helpers.js');
 
 const LIMIT = 1000000;
 
@@ -166,6 +166,8 @@ test('an effect the network never brings is lost alone: the music and the other 
   assert.deepStrictEqual(await page.evaluate(() => Module.kovrinLate.missing()), ['/sound/se/hit1.wav']);
   const steps = readScript('browser');
   await clickAndPlay(page, steps);
+  // Said once the game has loaded its sounds: which is missing.
+  assert.match(await notice(page), /^Some sounds did not come from the site .*: hit1\. The rest of the sound plays/);
   assert.ok(await musicStarted(page, '/sound/bgm/02.ogg'), 'the title\'s music did not start');
   assert.ok(!(await heard(page, '/se/hit1.wav')), 'the missing hit was heard');
   // Sound is still on: the game's other effects are heard.

@@ -276,3 +276,24 @@ test('late files: the early ones once the page may start, the others when asked 
     }
   }
 });
+
+test('a file that fails once is asked again: the package and a late file come, each fetched twice', async () => {
+  const names = Object.fromEntries(LATE.map(([file, bytes]) => [file, lateName(bytes)]));
+  const flaky = ['kovrin.data', names['/sound/se/kan.wav']];
+  const asked = {};
+  // Each flaky file's first answer a 503, then its bytes (a response a try).
+  const answers = new Proxy({}, {get: (_, url) => {
+    if (typeof url !== 'string' || !(url in late)) return undefined;
+    asked[url] = (asked[url] || 0) + 1;
+    if (flaky.includes(url) && asked[url] === 1) return response(Buffer.alloc(0), [1], 503);
+    return response(late[url], [64]);
+  }});
+  const page = await load(answers);
+  assert.strictEqual(page.aborted, null);
+  assert.deepStrictEqual(page.removed, ['kovrin-package']);
+  for (const postRun of page.module.postRun) postRun();
+  await page.settle();
+  assert.strictEqual(page.module.kovrinLate.state('/sound/se/kan.wav'), 'in');
+  assert.deepStrictEqual(Buffer.from(page.files.get('/sound/se/kan.wav')), TREE['sound/se/kan.wav']);
+  assert.deepStrictEqual(flaky.map((url) => page.fetched.filter((u) => u === url).length), [2, 2]);
+});

@@ -244,7 +244,8 @@ mergeInto(LibraryManager.library, {
     late: function (path) {
       return Module['kovrinLate'] ? Module['kovrinLate'].state(path) : undefined;
     },
-    // Tells the page which late sounds did not come (once for each new one).
+    // Tells the page which late sounds did not come (all of them, each time
+    // one more is found missing).
     lost: function () {
       var missing = Module['kovrinLate'] && Module['kovrinLate'].missing ? Module['kovrinLate'].missing() : [];
       if (Module['kovrinNews'] && missing.length) Module['kovrinNews']('sounds-missing', missing);
@@ -289,6 +290,7 @@ mergeInto(LibraryManager.library, {
     SDL.audios.push(info);
     if (late === 'missing') {
       info.kovrinLate = true;  // never heard
+      kovrinSound.lost();
       return id;
     }
     if (late === undefined || late === 'in') {
