@@ -56,8 +56,11 @@ set(KOVRIN_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
 set(KOVRIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 
 # Asks the SDL layer how large the desktop is; the launcher and scripts/play
-# use its answer for the window's enlargement.
+# use its answer for the window's enlargement, and the launcher makes a
+# factor asked for (KOVRIN_SCALE) one that fits. It refuses a video that
+# shows nothing as the game does (src/platform/video_shown.h).
 add_executable(kovrin-window-scale ${KOVRIN_DIST_DIR}/window_scale_main.cpp)
+target_include_directories(kovrin-window-scale PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kovrin-window-scale PRIVATE PkgConfig::SDL)
 
 # The dates in the manual page, the changelog and the AppStream release:
