@@ -16,6 +16,8 @@ chmod 755 "$tmp"  # a player without rights must still reach the installed game
 cleanup() {
     status=$?
     [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+    # the game, the launcher's child, would run on without it
+    [ -n "${pid:-}" ] && [ -n "${gamepid:-}" ] && kill -KILL "$gamepid" 2>/dev/null
     if [ $status -eq 0 ]; then rm -rf "$tmp"; else echo "kept the test's files in $tmp"; fi
 }
 trap cleanup EXIT
