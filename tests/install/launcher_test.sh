@@ -463,6 +463,12 @@ game_failure_dialog)
         grep -qF -- "$reason" "$tmp/out" || fail "$row, in a terminal: no '$reason' there: $(cat "$tmp/out")"
     done
     mv "$game.real" "$game"
+    # Started with no standard input at all, the launcher still runs the
+    # game (with /dev/null), and speaks for it.
+    status=0
+    SDL_VIDEODRIVER=x11 DISPLAY=$dead "$timeout" 20 "$launcher" <&- >"$tmp/out" 2>"$tmp/err" || status=$?
+    { [ $status -eq 1 ] && grep -qx "kovrin: the display could not be opened" "$tmp/err"; } ||
+        fail "no standard input: status $status: $(cat "$tmp/err")"
     # A game that plays: quit with SIGTERM through the launcher (status 0),
     # then one killed in the middle (status 137, the signal's): neither is
     # a failed start.
