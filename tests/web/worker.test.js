@@ -3,8 +3,9 @@
 // its folder (with and without no-store), one that serves the page only as
 // its folder; an upload seen half done, then whole; the late files, kept
 // only as this build's, and taken over by the next build without the
-// network, and so is one fetched before the worker took over that the
-// browser's HTTP cache did not keep; the game at a site's top
+// network, and so are those fetched before the worker took over that the
+// browser's HTTP cache did not keep, in by then or coming after; the game
+// at a site's top
 // beside another program and the zip's licences, and a sibling folder whose
 // name starts the same, which the worker leaves to the network; in
 // Chromium, an install that runs out of room keeps nothing of its build.
@@ -58,7 +59,8 @@ function makeBuild(mark, {change = () => {}, late = []} = {}) {
 // `host.build`'s folder (or, file by file, of `host.from[file]`'s);
 // `pages` (path -> [type, text]) served by the host itself, the files
 // named in `host.unstored` with no-store; `host.hold(file)` holds that
-// file's answers back until the function it returns is called.
+// file's answers back until the function it returns is called,
+// `host.hold(file, true)` their bodies alone (the headers go at once).
 // `redirect`: /FOLDER/index.html answered with a 308 to /FOLDER/;
 // `noStore`: the page sent with Cache-Control: no-store; `folderOnly`:
 // the page is at /FOLDER/ alone (index.html is not found).
@@ -66,9 +68,10 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
   const upstream = new Map();  // a build's folder -> its serve.js
   const host = {build: null, from: {}, unstored: new Set(), down: false, folder};
   const held = new Map();  // a file -> the answer's wait
-  host.hold = (file) => {
+  const bodies = new Map();  // a file -> its body's wait
+  host.hold = (file, body = false) => {
     let release;
-    held.set(file, new Promise((resolve) => { release = resolve; }));
+    (body ? bodies : held).set(file, new Promise((resolve) => { release = resolve; }));
     return release;
   };
   const server = http.createServer(async (req, res) => {
@@ -103,7 +106,13 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
       const headers = {...answer.headers};
       if ((noStore && (name === '' || name === 'index.html')) || host.unstored.has(name)) headers['cache-control'] = 'no-store';
       res.writeHead(answer.statusCode, headers);
-      answer.pipe(res);
+      if (!bodies.has(name)) {
+        answer.pipe(res);
+        return;
+      }
+      res.flushHeaders();
+      answer.pause();
+      bodies.get(name).then(() => answer.pipe(res));
     });
     ask.on('error', () => res.destroy());
     ask.end();
@@ -318,34 +327,46 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
 
   // The install keeps the late files the page has fetched from the
   // browser's HTTP cache (and waits for one still coming). One the cache
-  // did not keep (no-store) the page asks for again once the worker has
-  // taken over, which keeps it then.
-  test(`${name}: a late file fetched before the worker took over, which the browser did not cache, is kept for offline play`, async () => {
+  // does not keep (no-store) the page asks for again through the worker
+  // once the worker has taken over: at once when it is in by then, else
+  // when it comes.
+  test(`${name}: late files the page fetched before the worker took over, which the browser did not cache, are kept for offline play`, async () => {
     const tab = await launched();
     const late = lateOf(PAGE_DIR);
     const a = makeBuild('first', {late, change: (dir) => {
       for (const file of late) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
     }});
-    // One of the files the page fetches as soon as it may start.
+    // Two of the files the page fetches as soon as it may start: one in
+    // before the worker comes, one whose bytes come after it took over
+    // (not in Firefox, whose install waits for those bytes itself).
+    const comes = name === 'chromium';
     const head = fs.readFileSync(path.join(PAGE_DIR, 'kovrin.data'));
-    const unstored = JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late.find((f) => f.early);
-    const state = (page) => page.evaluate((p) => Module.kovrinLate.state(p), unstored.path);
+    const [before, after] = JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late.filter((f) => f.early);
+    const state = (page) => page.evaluate((paths) => paths.map((p) => Module.kovrinLate.state(p)).join(),
+                                          [before.path, after.path]);
     const host = await standIn('/');
-    host.unstored.add(unstored.name);
+    host.unstored.add(before.name);
+    host.unstored.add(after.name);
     try {
       host.build = a;
       const releaseWorker = host.hold('sw.js');
+      const releaseAfter = comes ? host.hold(after.name, true) : () => {};
       let page = await visitGame(name, tab, host.base);
-      await until(page, async (p) => (await state(p)) === 'in', `${unstored.path} never came`);
+      await until(page, async (p) => (await state(p)) === (comes ? 'in,coming' : 'in,in'), `${before.path} never came`);
       releaseWorker();
       await kept(page);
-      await until(page, async (p) => (await cachedSums(p, a.cache('/'), [unstored.name]))[unstored.name],
-                  `the worker did not keep ${unstored.path}`);
+      releaseAfter();
+      await until(page, async (p) => (await state(p)) === 'in,in', `${after.path} never came`);
+      const sums = await until(page, async (p) => {
+        const s = await cachedSums(p, a.cache('/'), [before.name, after.name]);
+        return s[before.name] && s[after.name] && s;
+      }, 'the worker did not keep both late files');
+      for (const f of [before, after]) assert.strictEqual(sums[f.name], f.sha256, f.path);
       await page.close();
 
       host.down = true;
       page = await visitGame(name, tab, host.base);
-      await until(page, async (p) => (await state(p)) === 'in', `offline, ${unstored.path} is not in`);
+      await until(page, async (p) => (await state(p)) === 'in,in', 'offline, the late files are not in');
       assert.deepStrictEqual(page.errors, []);
       await page.close();
     } finally {
