@@ -144,14 +144,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // caught in a loop of its own never answers, and the test should fail
 // saying what it asked rather than hold the suite until its cap.
 const ANSWER_MS = 20000;
+class Unanswered extends Error {}
 function answered(call, what, ms = ANSWER_MS) {
   let timer;
   const late = new Promise((resolve, reject) => {
-    timer = setTimeout(() => {
-      const e = new Error(`the page did not answer in ${ms / 1000} s when ${what}`);
-      e.unanswered = true;
-      reject(e);
-    }, ms);
+    timer = setTimeout(() => reject(new Unanswered(`the page did not answer in ${ms / 1000} s when ${what}`)), ms);
   });
   return Promise.race([call, late]).finally(() => clearTimeout(timer));
 }
@@ -477,7 +474,7 @@ async function until(page, check, what, tries = 400) {
       if (value) return value;
       last = value;
     } catch (e) {
-      if (e.unanswered) throw e;
+      if (e instanceof Unanswered) throw e;
       last = e.message;
     }
     await sleep(50);

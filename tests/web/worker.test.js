@@ -410,7 +410,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
           const register = ServiceWorkerContainer.prototype.register;
           ServiceWorkerContainer.prototype.register = function (...args) {
             const registered = register.apply(this, args);
-            window.__installed = registered.then((reg) => new Promise((resolve) => {
+            /** @type {any} */ (window).__installed = registered.then((reg) => new Promise((resolve) => {
               const worker = reg.installing;
               if (!worker) return resolve((reg.waiting || reg.active).state);
               worker.addEventListener('statechange', () => {
@@ -422,7 +422,7 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
         });
         await page.goto(host.base);
         await waitForStart(page);
-        assert.strictEqual(await until(page, (p) => p.evaluate(() => window.__installed), 'the worker was not installed'),
+        assert.strictEqual(await until(page, (p) => p.evaluate(() => /** @type {any} */ (window).__installed), 'the worker was not installed'),
                            'redundant', 'the install did not fail');
         const names = await page.evaluate(() => caches.keys());
         assert.deepStrictEqual(names, [], 'a cache of the failed install is left');
