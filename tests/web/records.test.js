@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const {
   NAMES, BEST_VALUE_STAGE_1, words, playFrames, expectedFile, startBrowser, openGame, prepare, waitForStart,
-  clickAndPlay, waitForEnd, readFile, storedFile, storeRecords, notice, sleep,
+  clickAndPlay, waitForEnd, readFile, storedFile, storeRecords, notice, sleep, until,
 } = require('./helpers.js');
 
 let env;
@@ -84,6 +84,25 @@ for (const c of [
     await context.close();
   });
 }
+
+// Named once even when nothing is saved before the next visit: the page
+// deletes the record it left out as it starts, not with the next save.
+test('a stored record left out is named once, with no save before the next visit', async () => {
+  const key = '/save/config';
+  const db = NAMES.db('/save', '/');
+  const {context, page} = await visitWith((p) => storeRecords(p, db, [
+    {key: '/save/work.sav', value: record(GOOD)},
+    {key, value: '({timestamp: 5, mode: 0o100666, contents: new Uint8Array(4096)})'}]));
+  assert.ok((await notice(page)).includes(`left out: ${key}.`), `the notice: "${await notice(page)}"`);
+  await until(page, async (p) => (await storedFile(p, key, db)) === null,
+              'the record left out is still in the browser, with the game not started', 100);
+  await page.reload();
+  await waitForStart(page);
+  assert.strictEqual(await notice(page), '', 'the record is named again');
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/work.sav')), GOOD);
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
 
 test('records kept by earlier pages are moved into the game\'s own, once, and played on', async () => {
   const config = expectedFile('browser', 'config');

@@ -205,13 +205,38 @@
   function worker() {
     return typeof navigator !== 'undefined' && navigator.serviceWorker ? navigator.serviceWorker : null;
   }
+  // A build is kept whole or not at all: the page keeps nothing where the
+  // browser has no room for what the worker keeps before it takes over
+  // (the page, what comes before play, the early sounds), and drops what
+  // it kept should a copy still fail.
+  var keeping = null;  // a promise: whether there is room
+  function room() {
+    if (!keeping) {
+      keeping = loading.then(function (pkg) {
+        var needed = 65536;  // the page itself, the worker's script
+        ['kovrin.js', 'kovrin.wasm', NAME].forEach(function (name) { if (page.files[name]) needed += entry(name).size; });
+        pkg.late.forEach(function (f) { if (f.early) needed += lateForm(f).size; });
+        if (typeof navigator === 'undefined' || !navigator.storage || !navigator.storage.estimate) return true;
+        return navigator.storage.estimate().then(function (e) {
+          return !e.quota || e.quota - (e.usage || 0) >= needed;
+        });
+      }).catch(function () { return false; });
+    }
+    return keeping;
+  }
   function keepCopy(name, bytes, type) {
     if (!page.build || typeof caches === 'undefined' || (worker() && worker().controller)) return;
     var copy = new Response(bytes, {headers: {'Content-Type': type || 'application/octet-stream'}});
-    caches.open(HOME + page.build).then(function (cache) {
-      return cache.match(name).then(function (held) { if (!held) return cache.put(name, copy); });
+    room().then(function (ok) {
+      if (!ok) return;
+      return caches.open(HOME + page.build).then(function (cache) {
+        return cache.match(name).then(function (held) { if (!held) return cache.put(name, copy); });
+      });
     }).catch(function () {
-      // No room, say: the worker fetches it itself.
+      // No room after all: nothing half kept (the worker fetches what it
+      // needs itself, or keeps nothing either).
+      keeping = Promise.resolve(false);
+      caches.delete(HOME + page.build).catch(function () {});
     });
   }
 
@@ -224,12 +249,15 @@
   var FILLING = 'kovrin-filling';
   function filling(on) {
     if (!page.build || typeof caches === 'undefined' || (on && worker() && worker().controller)) return;
-    caches.open(HOME + page.build).then(function (cache) {
-      if (on) return cache.put(FILLING, new Response(''));
-      return cache.delete(FILLING).then(function () {});
+    var name = HOME + page.build;
+    (on ? room() : caches.has(name)).then(function (go) {
+      if (!go) return;
+      return caches.open(name).then(function (cache) {
+        if (on) return cache.put(FILLING, new Response(''));
+        return cache.delete(FILLING).then(function () {});
+      });
     }).catch(function () {});
   }
-  filling(true);
 
   // Hands each chunk of a stream to each(chunk, at) (at: the bytes before
   // it); a stream that breaks off just ends (what came is checked after).
@@ -540,6 +568,7 @@
   };
 
   var loading = download();
+  filling(true);
   loading.catch(function () {});  // said below, once the game waits for it
 
   Module['preRun'] = Module['preRun'] || [];
