@@ -356,7 +356,8 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       await until(page, async (p) => (await state(p)).startsWith('in,'), `${before.path} never came`);
       releaseWorker();
       await sleep(500);
-      assert.strictEqual((await workerState(page)).controlled, false, 'the worker took over without an early sound');
+      assert.strictEqual(await page.evaluate(() => !!navigator.serviceWorker.controller), false,
+                         'the worker took over without an early sound');
       releaseAfter();
       await kept(page);
       await until(page, async (p) => (await state(p)) === 'in,in', `${after.path} never came`);
@@ -437,10 +438,15 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
         page = await visitGame(name, tab, host.base);
         const state = await kept(page);
         assert.deepStrictEqual(Object.keys(state.caches), [a.cache('/')]);
-        // (The build's files, and the early sounds it keeps before it takes over.)
-        const early = [...fs.readFileSync(path.join(a.dir, 'sw.js'), 'utf8').match(/const EARLY = \[([^\]]*)\]/)[1]
-          .matchAll(/'([^']+)'/g)].map((m) => m[1]);
-        assert.deepStrictEqual(state.caches[a.cache('/')].sort(), [...a.files, ...early].map((f) => `/${f}`).sort());
+        // The build's files and the early sounds it keeps before it takes
+        // over, and no file but the build's (a late one the browser held
+        // may come too).
+        const named = (list) => [...fs.readFileSync(path.join(a.dir, 'sw.js'), 'utf8')
+          .match(new RegExp(`const ${list} = \\[([^\\]]*)\\]`))[1].matchAll(/'([^']+)'/g)].map((m) => `/${m[1]}`);
+        const held = state.caches[a.cache('/')];
+        for (const file of [...a.files.map((f) => `/${f}`), ...named('EARLY')]) assert.ok(held.includes(file), `${file} not kept`);
+        const build = new Set([...a.files.map((f) => `/${f}`), ...named('LATE')]);
+        assert.deepStrictEqual(held.filter((file) => !build.has(file)), [], 'a file not of the build kept');
         assert.deepStrictEqual(page.errors, []);
         await page.close();
       } finally {
