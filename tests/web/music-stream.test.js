@@ -26,11 +26,12 @@ function piece(seconds, size = 200000, headers = 4000) {
   for (let i = 0; i < pcm.length; i++) pcm[i] = ((i * 7919) % 65536) - 32768;
   const bytes = new Uint8Array(size);
   for (let i = 0; i < size; i++) bytes[i] = (i * 31) % 251;
+  bytes.set([0x4f, 0x67, 0x67, 0x53]);  // 'OggS', where every Ogg file starts
   return {frames, pcm, bytes, headers};
 }
 
 function makePage(file) {
-  const b = {now: 0, tasks: [], order: 0, sources: [], reads: 0, takers: [], sent: 0};
+  const b = {now: 0, tasks: [], order: 0, sources: [], reads: 0, takers: [], sent: 0, wanted: [], replays: true};
   const push = (at, fn) => b.tasks.push({at, fn, order: b.order++});
   const memory = new ArrayBuffer(PCM_BYTES + file.bytes.length);
   const heap8 = new Uint8Array(memory);
@@ -76,14 +77,14 @@ function makePage(file) {
     Module: {
       kovrinLate: {
         state: () => state,
-        want: () => assert.fail('the piece waited for its whole file'),
+        want: (p, done) => { b.wanted.push(done); },
         // Each taker is handed what has come at once, then the rest.
         chunks: (p, take, done) => {
           assert.strictEqual(p, '/bgm/title.ogg');
           if (state === 'waiting') state = 'coming';
           const taker = {take, done};
           b.takers.push(taker);
-          if (b.sent) take(file.bytes.slice(0, b.sent), 0);
+          if (b.sent && b.replays) take(file.bytes.slice(0, b.sent), 0);
         },
       },
     },
@@ -96,8 +97,12 @@ function makePage(file) {
     UTF8ToString: (p) => p,
     stringToNewUTF8: (s) => s,
     _free: () => {},
-    _kovrin_music_open: () => assert.fail('the piece was read from a file not in yet'),
-    _kovrin_music_stream: () => Object.assign(dec, {have: 0, whole: false, open: false, at: 0}),
+    _kovrin_music_open: () => {
+      assert.strictEqual(state, 'in', 'the piece was read from a file not in yet');
+      Object.assign(dec, {have: file.bytes.length, whole: true, open: true, at: 0, file: true});
+      return 0;
+    },
+    _kovrin_music_stream: () => Object.assign(dec, {have: 0, whole: false, open: false, at: 0, file: false}),
     _kovrin_music_room: () => PCM_BYTES + dec.have,
     _kovrin_music_feed: (n, whole) => {
       dec.have += n;
@@ -108,7 +113,7 @@ function makePage(file) {
     },
     _kovrin_music_channels: () => 2,
     _kovrin_music_rate: () => RATE,
-    _kovrin_music_frames: () => 0,
+    _kovrin_music_frames: () => (dec.file ? file.frames : 0),  // a stream's length is on its last page
     _kovrin_music_pcm: () => 0,
     _kovrin_music_read: () => {
       b.now += 0.2;
@@ -146,12 +151,13 @@ function makePage(file) {
   // have had: a fetch begun again), then, at the end, the check.
   b.send = (n, at = b.sent) => {
     const end = Math.min(file.bytes.length, at + n);
-    for (const t of b.takers) t.take(file.bytes.slice(at, end), at);
+    for (const t of b.takers) t.take(file.bytes.slice(at, end), b.replays ? at : undefined);
     b.sent = Math.max(b.sent, end);
   };
   b.finish = (ok) => {
     state = ok ? 'in' : 'missing';
     for (const t of b.takers) t.done(ok);
+    for (const done of b.wanted) done(ok);
   };
   b.run = (until) => {
     const endOf = (s) => (s.when + s.buffer.length / s.buffer.sampleRate) * 1000;
@@ -308,6 +314,23 @@ test('a piece heard as it arrives: looped once whole, played again from its star
     page.run(5000);
     assertThePiece(page.heard().samples, file);
     assert.deepStrictEqual(page.memory.subarray(PCM_BYTES, PCM_BYTES + page.dec.have), file.bytes);
+  }
+  // A loader that hands over only what comes after the call, the piece's
+  // first bytes missed: it waits for the whole file and plays from its
+  // first sample.
+  {
+    const file = piece(2);
+    const page = makePage(file);
+    page.send(30000);
+    page.replays = false;
+    page.play(page.load());
+    page.run(200);
+    page.send(200000);
+    page.run(400);
+    assert.strictEqual(page.sources.length, 0, 'decoded from the middle of its file');
+    page.finish(true);
+    page.run(5000);
+    assertThePiece(page.heard().samples, file);
   }
   // Bytes that fail the file's check: the piece stops and is not heard
   // again, as a missing one.

@@ -431,19 +431,23 @@ mergeInto(LibraryManager.library, {
       if ((late === 'waiting' || late === 'coming') && Module['kovrinLate'].chunks) {
         kovrinMusic.arrive(stream);
       } else if (late === 'waiting' || late === 'coming') {
-        Module['kovrinLate'].want(job.path, function (ok) {
-          if (kovrinMusic.stream !== stream) return;
-          if (ok) {
-            stream.inAt = performance.now();
-            kovrinMusic.begin(stream);
-          } else {
-            kovrinMusic.fail(stream);
-          }
-        });
+        kovrinMusic.wait(stream);
       } else {
         stream.inAt = stream.askedAt;
         kovrinMusic.begin(stream);
       }
+    },
+    // Starts once the whole file is in.
+    wait: function (stream) {
+      Module['kovrinLate'].want(stream.path, function (ok) {
+        if (kovrinMusic.stream !== stream) return;
+        if (ok) {
+          stream.inAt = performance.now();
+          kovrinMusic.begin(stream);
+        } else {
+          kovrinMusic.fail(stream);
+        }
+      });
     },
     begin: function (stream) {
       var path = stringToNewUTF8(stream.path);
@@ -451,18 +455,35 @@ mergeInto(LibraryManager.library, {
       _free(path);
       kovrinMusic.ready(stream, opened);
     },
-    // The piece's bytes as they arrive: take(bytes, at) hands over those
-    // from the file's byte at on (the first call's at is 0; bytes the
-    // decoder has already had are passed over, so a fetch begun again
-    // from the start changes nothing), done(ok) tells that all are in and
-    // checked, or that the file is missing.
+    // The piece's bytes as they arrive, from package.js:
+    //   Module.kovrinLate.chunks(path, take, done)
+    // for a late file not in yet fetches it unless it is on its way, then
+    // calls take(bytes, at) with its bytes in order from its very first
+    // byte (those that came before the call at once, so a piece played, or
+    // played again, while its file is on its way still starts at its first
+    // sample), at being where in the file bytes starts (undefined: right
+    // after the last; bytes the decoder has had already are passed over,
+    // so a fetch begun again from the first byte changes nothing), and
+    // done(ok) once all are in and checked (ok: the file is in the file
+    // system) or the file is missing (the piece is then not heard). bytes
+    // are copied at once, not kept. Bytes that do not begin with the
+    // piece's first (its first page's mark, 'OggS') cannot be decoded: the
+    // piece then starts once the whole file is in.
     arrive: function (stream) {
       _kovrin_music_stream();
       stream.arriving = true;
       stream.have = 0;
       stream.state = 'opening';
       Module['kovrinLate'].chunks(stream.path, function (bytes, at) {
-        if (kovrinMusic.stream !== stream) return;
+        if (kovrinMusic.stream !== stream || !stream.arriving) return;
+        if (!stream.have && (at || !(bytes[0] === 0x4f && bytes[1] === 0x67 && bytes[2] === 0x67 && bytes[3] === 0x53))) {
+          if (!bytes.length) return;
+          _kovrin_music_close();
+          stream.arriving = false;
+          stream.state = 'waiting';
+          kovrinMusic.wait(stream);
+          return;
+        }
         var from = stream.have - (at === undefined ? stream.have : at);
         if (from < 0 || from >= bytes.length) return;
         var part = from ? bytes.subarray(from) : bytes;
@@ -475,7 +496,7 @@ mergeInto(LibraryManager.library, {
         stream.have += part.length;
         kovrinMusic.fed(stream, _kovrin_music_feed(part.length, 0));
       }, function (ok) {
-        if (kovrinMusic.stream !== stream) return;
+        if (kovrinMusic.stream !== stream || !stream.arriving) return;
         if (!ok) {
           kovrinMusic.fail(stream);
           return;
