@@ -104,14 +104,19 @@ add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
   DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   VERBATIM)
 
-# The page itself, with the version in its footer and, inside it, the
-# poster: the title screen that stands in the game's place from the first
-# paint until the game starts (web/poster.png, kovrin-assetgen
-# --web-poster), as a data URL, so that no request of its own holds it up.
-include(${CMAKE_SOURCE_DIR}/cmake/data-url.cmake)
-kovrin_data_url(${CMAKE_SOURCE_DIR}/web/poster.png image/png KOVRIN_POSTER)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/poster.png)
-configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
+# The page itself, with the version in its footer and its style sheet and
+# scripts (web/page.css, web/page/*.js, in the order index.html loads them)
+# inside it, and in the style sheet the poster: the title screen that
+# stands in the game's place from the first paint until the game starts
+# (web/poster.png, kovrin-assetgen --web-poster), as a data URL, so that no
+# request of its own holds it up.
+file(GLOB WEB_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*.js ${CMAKE_SOURCE_DIR}/web/*.css)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT=${CMAKE_BINARY_DIR}/index.html
+    -DVERSION=${PROJECT_VERSION} -DPOSTER=${CMAKE_SOURCE_DIR}/web/poster.png -P ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${WEB_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
+    ${CMAKE_SOURCE_DIR}/web/poster.png ${CMAKE_SOURCE_DIR}/cmake/data-url.cmake
+  VERBATIM)
 set(WEB_PAGE_FILES index.html manifest.webmanifest icon-192.png icon-512.png)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
