@@ -81,7 +81,8 @@ test('the title\'s piece plays from its first bytes while its file comes slowly 
       window.pieceStarts = [];
       const start = AudioBufferSourceNode.prototype.start;
       AudioBufferSourceNode.prototype.start = function (...args) {
-        if (this.buffer && this.buffer.kovrinPiece) window.pieceStarts.push(this.context.currentTime);
+        const buffer = /** @type {any} */ (this.buffer);
+        if (buffer && buffer.kovrinPiece) window.pieceStarts.push(this.context.currentTime);
         return start.apply(this, args);
       };
     });
