@@ -6,14 +6,15 @@
 // first paint, dimmed under the message; and once the files come and the
 // game starts, its canvas is exactly where and as large as the picture
 // was: nothing moves. Windows of desktops and phones, 1 to 3 device pixels
-// to one.
+// to one; in Firefox too, the picture's place the title pixel for pixel.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const fs = require('node:fs');
-const {W, H, EXPECTED, startBrowser, prepare, waitForStart, runTo, sleep} = require('./helpers.js');
+const {serve} = require('../../web/serve.js');
+const {W, H, EXPECTED, PAGE_DIR, DRIVERS, startBrowser, prepare, waitForStart, runTo, sleep} = require('./helpers.js');
 const {startByKey} = require('./keys.js');
 
 let env;
@@ -62,6 +63,26 @@ function decodePng(png) {
     }
   }
   return {width, height, at: (x, y) => [...px.subarray(y * stride + x * channels, y * stride + x * channels + 3)]};
+}
+
+// The picture's place in a screenshot (device pixels) is the title,
+// pixel for pixel: each game pixel's middle.
+function assertTitleShown(shot, place, ratio, zoom, title, name) {
+  let differ = 0;
+  const seen = [];
+  for (let y = 0; y < H; y++) {
+    for (let x = 0; x < W; x++) {
+      const [r, g, b] = shot.at(Math.round(place.x * ratio) + Math.floor((x + 0.5) * zoom),
+                                Math.round(place.y * ratio) + Math.floor((y + 0.5) * zoom));
+      const i = 3 * (y * W + x);
+      if (Math.abs(r - title[i]) > 1 || Math.abs(g - title[i + 1]) > 1 || Math.abs(b - title[i + 2]) > 1) {
+        differ++;
+        if (seen.length < 5) seen.push([x, y, [r, g, b], [...title.subarray(i, i + 3)]]);
+      }
+    }
+  }
+  assert.strictEqual(differ, 0, `${name}: ${differ} of the picture's pixels are not the title's, ` +
+                                `such as (x, y, shown, title's) ${JSON.stringify(seen)}`);
 }
 
 const WINDOWS = [
@@ -138,22 +159,7 @@ for (const win of WINDOWS) {
     // the controls, the footer), pixel for pixel the game's title screen.
     const over = '#overlay, .touchpad, #controls, footer { visibility: hidden !important; }';
     await page.addStyleTag({content: over});
-    const shot = decodePng(await page.screenshot({scale: 'device'}));
-    let differ = 0;
-    const seen = [];
-    for (let y = 0; y < H; y++) {
-      for (let x = 0; x < W; x++) {
-        const [r, g, b] = shot.at(Math.round(before.x * win.ratio) + Math.floor((x + 0.5) * zoom),
-                                  Math.round(before.y * win.ratio) + Math.floor((y + 0.5) * zoom));
-        const i = 3 * (y * W + x);
-        if (Math.abs(r - title[i]) > 1 || Math.abs(g - title[i + 1]) > 1 || Math.abs(b - title[i + 2]) > 1) {
-          differ++;
-          if (seen.length < 5) seen.push([x, y, [r, g, b], [...title.subarray(i, i + 3)]]);
-        }
-      }
-    }
-    assert.strictEqual(differ, 0, `${name}: ${differ} of the picture's pixels are not the title's, ` +
-                                  `such as (x, y, shown, title's) ${JSON.stringify(seen)}`);
+    assertTitleShown(decodePng(await page.screenshot({scale: 'device'})), before, win.ratio, zoom, title, name);
 
     // The rest comes; the game starts where the picture was.
     await page.evaluate((look) => document.querySelectorAll('style').forEach((s) => {
@@ -170,3 +176,28 @@ for (const win of WINDOWS) {
     await context.close();
   });
 }
+
+test('Firefox: the picture\'s place shows the title before the game starts, where and as large as the game', async () => {
+  const title = fs.readFileSync(path.join(EXPECTED, 'title.rgb'));
+  const server = await serve(PAGE_DIR);
+  const browser = await DRIVERS.firefox.launch();
+  try {
+    for (const [width, height, ratio] of [[1280, 720, 1], [800, 600, 2]]) {
+      const name = `Firefox, ${width}x${height} at ${ratio}`;
+      const page = await DRIVERS.firefox.open(browser, `http://127.0.0.1:${server.address().port}/`,
+                                              {width, height, deviceScaleFactor: ratio});
+      await waitForStart(page);
+      const before = await picture(page);
+      const zoom = Math.round(before.w * ratio / W);
+      assert.ok(zoom >= 1 && Math.abs(before.w * ratio - W * zoom) < 0.1, `${name}: ${before.w} CSS pixels wide`);
+      await page.addStyleTag({content: '#overlay, #controls, footer { visibility: hidden !important; }'});
+      const shot = decodePng(Buffer.from(await page.screenshot()));
+      assert.strictEqual(shot.width, width * ratio, `${name}: a screenshot of another scale`);
+      assertTitleShown(shot, before, ratio, zoom, title, name);
+      await page.done();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
