@@ -8,10 +8,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const {serve} = require('../../web/serve.js');
 const {PAGE_DIR, EXPECTED, readScript, prepare, waitForStart, clickAndPlay, CHROMIUM, sleep} = require('./helpers.js');
 const {hearWhole, musicPlayed, assertSameSamples} = require('./music.js');
@@ -23,18 +23,33 @@ const HOLD_MS = 1500;
 const PART = 16000;
 const EVERY_MS = 150;
 
-// The late file of the title's piece is named after its bytes.
-const lateName = () => `kovrin-s-${crypto.createHash('sha256').update(fs.readFileSync(PIECE)).digest('hex').slice(0, 16)}.data`;
+// The page's files that carry the title's piece: its bytes as they are,
+// or gzipped (a copy the page may fetch instead, to expand itself).
+function pieceFiles(dir) {
+  const piece = fs.readFileSync(PIECE);
+  return fs.readdirSync(dir).filter((name) => {
+    const file = path.join(dir, name);
+    if (!fs.statSync(file).isFile() || fs.statSync(file).size > 2 * piece.length) return false;
+    const bytes = fs.readFileSync(file);
+    if (bytes.equals(piece)) return true;
+    try {
+      return zlib.gunzipSync(bytes).equals(piece);
+    } catch (e) {
+      return false;
+    }
+  });
+}
 
 // Passes every request to the page's server; the piece's file it sends as
-// above, counting what it has sent (`sent`).
+// above, counting what it has sent (`sent`, of `whole`).
 async function slowHost(inner) {
-  const name = lateName();
-  const host = {sent: 0, whole: fs.readFileSync(PIECE).length};
+  const names = pieceFiles(PAGE_DIR);
+  assert.ok(names.length, 'no file of the page holds the title\'s piece');
+  const host = {sent: 0, whole: 0};
   host.server = http.createServer((req, res) => {
     const ask = http.request({host: '127.0.0.1', port: inner.address().port, path: req.url, method: req.method,
                               headers: {...req.headers, 'accept-encoding': 'identity'}}, (answer) => {
-      if (!req.url.split('?')[0].endsWith(`/${name}`) || answer.statusCode !== 200) {
+      if (!names.some((name) => req.url.split('?')[0].endsWith(`/${name}`)) || answer.statusCode !== 200) {
         res.writeHead(answer.statusCode, answer.headers);
         answer.pipe(res);
         return;
@@ -43,6 +58,7 @@ async function slowHost(inner) {
       answer.on('data', (c) => parts.push(c));
       answer.on('end', async () => {
         const body = Buffer.concat(parts);
+        host.whole = body.length;
         const headers = {...answer.headers, 'content-length': String(body.length)};
         delete headers['content-encoding'];
         res.writeHead(200, headers);
@@ -101,6 +117,7 @@ test('the title\'s piece plays from its first bytes while its file comes slowly 
       else await sleep(10);
     }
     assert.ok(sentAtFirst >= 0, 'the title\'s piece never started');
+    assert.ok(host.whole > 0, 'the page did not ask the host for the title\'s piece');
     assert.ok(sentAtFirst < host.whole, `the piece started only once its file was whole (${sentAtFirst} bytes)`);
     const played = await musicPlayed(page, '/sound/bgm/02.ogg');
     const {differ, samples} = assertSameSamples(played, fs.readFileSync(path.join(EXPECTED, 'music', '02.pcm')));
