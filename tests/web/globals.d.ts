@@ -28,7 +28,9 @@ interface Window {
   kovrinBuildMark: any;
   musicDecoded: any;
   oggRefused: any;
+  pieceStarts: any;
   readyAt: any;
   startedSounds: any;
   tapAt: any;
+  titleMusic: any;
 }
