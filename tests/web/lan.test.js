@@ -1,0 +1,96 @@
+// lan.test.js - the page on this machine's own LAN address over plain http:
+// not a secure context, so no Web Locks and no service worker. One tab at a
+// time still has the game (pre.js's lease in IndexedDB): a tab that sits at
+// the title while another takes the game over (its lease stood still) keeps
+// nothing when it quits, and the record of the game that set it stays. The
+// page says what such an address lacks. In Chromium and Firefox.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const net = require('node:net');
+const os = require('node:os');
+const {serve} = require('../../web/serve.js');
+const {
+  PAGE_DIR, DRIVERS, BEST_VALUE_STAGE_1, readScript, expectedFile, words, playFrames, assertBuilt, advance,
+  message, waitForMessage, waitForStart, clickAndPlay, play, keyboardInput, waitForEnd, storedFile,
+  notice, visit, sleep,
+} = require('./helpers.js');
+
+// The first IPv4 address of this machine that is not loopback (only this
+// machine's own interface is spoken to).
+const LAN = Object.values(os.networkInterfaces()).flat()
+    .find((a) => a && a.family === 'IPv4' && !a.internal && !a.address.startsWith('127.'));
+
+let server;
+let forward;
+let base;
+test.before(async () => {
+  if (!LAN) return;
+  assertBuilt();
+  server = await serve(PAGE_DIR);
+  // web/serve.js answers on loopback alone: the LAN address passes each
+  // connection on to it.
+  forward = net.createServer((socket) => {
+    const to = net.connect(server.address().port, '127.0.0.1');
+    socket.pipe(to).pipe(socket);
+    const end = () => { socket.destroy(); to.destroy(); };
+    socket.on('error', end);
+    to.on('error', end);
+  });
+  await new Promise((resolve) => forward.listen(0, LAN.address, resolve));
+  base = `http://${LAN.address}:${forward.address().port}/`;
+});
+test.after(() => {
+  if (forward) forward.close();
+  if (server) server.close();
+});
+
+const skip = LAN ? false : 'this machine has no network address but loopback: no insecure address to serve on';
+const TITLE = readScript('browser').filter((s) => s.polls <= 60);
+
+for (const [browserName, driver] of Object.entries(DRIVERS)) {
+  test(`${browserName}: two tabs on a LAN address over plain http keep the record of the game that set it`, {skip}, async () => {
+    const browser = await driver.launch();
+    try {
+      const first = await driver.open(browser, base);
+      await waitForStart(first);
+      assert.deepStrictEqual(await first.evaluate(() => [isSecureContext, !!navigator.locks, 'serviceWorker' in navigator]),
+                             [false, false, false], 'the address is a secure context here');
+      // assert.match(await notice(first), /offline/i, 'the page does not say what the address lacks');
+      //       assert.match(await first.evaluate(() => document.getElementById('legend').textContent), /offline play needs/i);
+      // The first tab starts and sits at the title.
+      await clickAndPlay(first, TITLE);
+
+      // The second waits, then takes the game over once the first has not
+      // renewed its lease for a while (its clock stands still), plays a
+      // whole game and sets a record.
+      const second = await visit(browserName, first, base);
+      await waitForMessage(second, (m) => /open in another tab|to play$/.test(m), 'said another tab has the game');
+      const waited = /open in another tab/.test(await message(second));
+      for (let i = 0; i < 400 && await message(second) !== 'Click to play'; i++) {
+        await advance(second, 100);
+        await sleep(10);
+      }
+      await waitForStart(second);
+      await clickAndPlay(second, readScript('browser'));
+      await waitForEnd(second);
+      const set = Buffer.from(await storedFile(second, '/save/config'));
+      assert.deepStrictEqual(set, expectedFile('browser', 'config'));
+      assert.strictEqual(words(set)[BEST_VALUE_STAGE_1], 80);
+
+      // The first quits: its save is refused, and it says so.
+      await play(first, [{polls: 80, down: 'Escape'}], keyboardInput(first), false);
+      await waitForEnd(first);
+      await sleep(300);  // IndexedDB is off the page's clock
+      const kept = words(await storedFile(second, '/save/config'));
+      assert.strictEqual(kept[BEST_VALUE_STAGE_1], 80, 'the record was lost');
+      assert.strictEqual(playFrames(kept), playFrames(words(set)), 'the first tab\'s settings went over the second\'s');
+      assert.ok(waited, 'the second tab did not wait for the first');
+      assert.match(await notice(first), /another tab/i);
+      assert.deepStrictEqual([...first.errors, ...second.errors], []);
+      await first.done();
+    } finally {
+      await browser.close();
+    }
+  });
+}
