@@ -13,7 +13,7 @@ const {serve} = require('../../web/serve.js');
 const {
   PAGE_DIR, DRIVERS, BEST_VALUE_STAGE_1, readScript, expectedFile, words, playFrames, assertBuilt, advance,
   message, waitForMessage, waitForStart, clickAndPlay, play, keyboardInput, waitForEnd, storedFile,
-  notice, visit, sleep,
+  notice, visit, until, sleep,
 } = require('./helpers.js');
 
 // The first IPv4 address of this machine that is not loopback (only this
@@ -48,8 +48,12 @@ test.after(() => {
 const skip = LAN ? false : 'this machine has no network address but loopback: no insecure address to serve on';
 const TITLE = readScript('browser').filter((s) => s.polls <= 60);
 
-for (const [browserName, driver] of Object.entries(DRIVERS)) {
-  test(`${browserName}: two tabs on a LAN address over plain http keep the record of the game that set it`, {skip}, async () => {
+// `renews`: the first tab's clock moves on before it quits, so it finds its
+// lease taken and stops keeping; else it quits at once, and the claims
+// refuse its copy.
+for (const [browserName, driver] of Object.entries(DRIVERS)) for (const renews of [false, true]) {
+  test(`${browserName}: two tabs on a LAN address over plain http keep the record of the game that set it` +
+       `${renews ? ', the first finding its lease taken' : ''}`, {skip}, async () => {
     const browser = await driver.launch();
     try {
       const first = await driver.open(browser, base);
@@ -79,6 +83,10 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) {
       assert.strictEqual(words(set)[BEST_VALUE_STAGE_1], 80);
 
       // The first quits: its save is refused, and it says so.
+      if (renews) {
+        await advance(first, 2000);
+        await until(first, async (p) => /another tab/i.test(await notice(p)), 'the first tab did not say it lost the game');
+      }
       await play(first, [{polls: 80, down: 'Escape'}], keyboardInput(first), false);
       await waitForEnd(first);
       await sleep(300);  // IndexedDB is off the page's clock
