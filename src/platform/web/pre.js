@@ -25,11 +25,11 @@
 // its folder's: the databases "kovrin:/FOLDER/:save" and ":replay", the
 // lock "kovrin:/FOLDER/:game" and, where the browser has no Web Locks,
 // the lease "kovrin:/FOLDER/:lease" (the worker's caches, sw.js,
-// likewise). Pages
-// of earlier versions kept the records in the databases "/save" and
-// "/replay", names any program of the origin may use: while the game's own
-// database of a folder is empty, the game's files found there (their names
-// and sizes) are moved over; those databases are only ever read.
+// likewise). Pages of earlier versions kept the records in the databases
+// "/save" and "/replay", names any program of the origin may use: while
+// the game's own database of a folder is empty, the game's files found
+// there (their names and sizes) are moved over; those databases are only
+// ever read.
 //
 // The page is told what happens through Module.kovrinNews(what, detail):
 //   'other-tab'  another tab of this browser runs the game; this one waits
@@ -357,16 +357,6 @@ Module['preRun'].push(function () {
     });
   }
 
-  // One game per browser: the lock is held from before the records are read
-  // until the game has ended and its saves are kept, or have failed
-  // (kovrinLeave), or the tab closes. A second tab waits for it, and so
-  // reads what the first kept. A tab that has let go writes nothing more
-  // (state 'left'): its later copies (on pagehide, when hidden) would put
-  // its older files over what the next tab kept.
-  //
-  // A holder that never lets go (a frozen tab in the background) would keep
-  // the waiting tab waiting for ever: after a while the page offers to play
-  // without saves, and the lock, should it come after that, is let go at once.
   // Where the browser has no Web Locks (an address that is not secure: plain
   // http on a LAN), the game is a lease kept in IndexedDB: {tab, beat}
   // under 'holder' in "kovrin:/FOLDER/:lease", which its holder renews
@@ -500,6 +490,17 @@ Module['preRun'].push(function () {
     }, function () {});
   }
 
+  // One game per browser: the lock is held from before the records are read
+  // until the game has ended and its saves are kept, or have failed
+  // (kovrinLeave), or the tab closes. A second tab waits for it, and so
+  // reads what the first kept. A tab that has let go writes nothing more
+  // (state 'left'): its later copies (on pagehide, when hidden) would put
+  // its older files over what the next tab kept.
+  //
+  // A holder that never lets go (a frozen tab in the background) would keep
+  // the waiting tab waiting for ever: after a while the page offers to play
+  // without saves, and the lock, should it come after that, is let go at once.
+  // Where there are no Web Locks, the lease above stands for the lock.
   if (navigator.locks && navigator.locks.request) {
     var hold = function () {
       if (started) return null;
