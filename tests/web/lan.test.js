@@ -3,7 +3,8 @@
 // time still has the game (pre.js's lease in IndexedDB): a tab that sits at
 // the title while another takes the game over (its lease stood still) keeps
 // nothing when it quits, and the record of the game that set it stays. The
-// page says what such an address lacks. In Chromium and Firefox.
+// page says what such an address lacks: offline play. In Chromium and
+// Firefox.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -48,6 +49,28 @@ test.after(() => {
 const skip = LAN ? false : 'this machine has no network address but loopback: no insecure address to serve on';
 const TITLE = readScript('browser').filter((s) => s.polls <= 60);
 
+for (const [browserName, driver] of Object.entries(DRIVERS)) {
+  test(`${browserName}: a plain-http address: the notice and the legend say offline play is not available`, {skip}, async () => {
+    const browser = await driver.launch();
+    try {
+      const page = await driver.open(browser, base);
+      await waitForStart(page);
+      assert.deepStrictEqual(await page.evaluate(() => [isSecureContext, 'serviceWorker' in navigator]), [false, false],
+                             'the address is a secure context here');
+      assert.match(await notice(page), /offline play is not available/i);
+      assert.match(await page.evaluate(() => document.getElementById('legend').textContent), /offline play needs/i);
+      // Over it, the records are kept all the same.
+      await clickAndPlay(page, [...TITLE, {polls: 79, down: 'Escape'}]);
+      await waitForEnd(page);
+      assert.strictEqual((await storedFile(page, '/save/config')).length, 4096);
+      assert.deepStrictEqual(page.errors, []);
+      await page.done();
+    } finally {
+      await browser.close();
+    }
+  });
+}
+
 // `renews`: the first tab's clock moves on before it quits, so it finds its
 // lease taken and stops keeping; else it quits at once, and the claims
 // refuse its copy.
@@ -58,10 +81,8 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) for (const renews o
     try {
       const first = await driver.open(browser, base);
       await waitForStart(first);
-      assert.deepStrictEqual(await first.evaluate(() => [isSecureContext, !!navigator.locks, 'serviceWorker' in navigator]),
-                             [false, false, false], 'the address is a secure context here');
-      // assert.match(await notice(first), /offline/i, 'the page does not say what the address lacks');
-      //       assert.match(await first.evaluate(() => document.getElementById('legend').textContent), /offline play needs/i);
+      assert.deepStrictEqual(await first.evaluate(() => [isSecureContext, !!navigator.locks]), [false, false],
+                             'the address is a secure context here');
       // The first tab starts and sits at the title.
       await clickAndPlay(first, TITLE);
 

@@ -96,13 +96,12 @@ for (const c of [
     await clickAndPlay(page, SHORT, undefined, false);
     await waitForEnd(page);
     assert.strictEqual(await storedValue(page, db, c.key), before, 'the record was changed');
-    const ownFile = c.key === SETTINGS || c.key === '/replay/0/replay_data_j0.dat';
-    if (c.key === SETTINGS) {
-      assert.match(said, /not saved/, 'the notice does not say the settings are not saved');
+    if (c.key === SETTINGS || c.key === '/replay/0/replay_data_j0.dat') {
+      assert.match(said, new RegExp(`${c.key} is not saved`), 'the notice does not say the game\'s file is not saved');
     } else {
-      assert.deepStrictEqual(await storedFile(page, SETTINGS), await readFile(page, SETTINGS));
+      assert.doesNotMatch(said, /not saved/);
     }
-    if (!ownFile) assert.doesNotMatch(said, /not saved/);
+    if (c.key !== SETTINGS) assert.deepStrictEqual(await storedFile(page, SETTINGS), await readFile(page, SETTINGS));
     assert.deepStrictEqual(Buffer.from(await storedFile(page, '/save/work.sav')), Buffer.from(await readFile(page, '/save/work.sav')));
     // Named once: the next visit reads around it without a word.
     await page.reload();
