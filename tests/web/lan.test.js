@@ -47,6 +47,8 @@ test.after(() => {
 });
 
 const skip = LAN ? false : 'this machine has no network address but loopback: no insecure address to serve on';
+const TAKEN = /Another tab of this browser has taken over the game/;
+const STALE = /Another tab of this browser has opened your records since this one did/;
 const TITLE = readScript('browser').filter((s) => s.polls <= 60);
 
 for (const [browserName, driver] of Object.entries(DRIVERS)) {
@@ -106,7 +108,7 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) for (const renews o
       // The first quits: its save is refused, and it says so.
       if (renews) {
         await advance(first, 2000);
-        await until(first, async (p) => /another tab/i.test(await notice(p)), 'the first tab did not say it lost the game');
+        await until(first, async (p) => TAKEN.test(await notice(p)), 'the first tab did not say it lost the game');
       }
       await play(first, [{polls: 80, down: 'Escape'}], keyboardInput(first), false);
       await waitForEnd(first);
@@ -115,7 +117,7 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) for (const renews o
       assert.strictEqual(kept[BEST_VALUE_STAGE_1], 80, 'the record was lost');
       assert.strictEqual(playFrames(kept), playFrames(words(set)), 'the first tab\'s settings went over the second\'s');
       assert.ok(waited, 'the second tab did not wait for the first');
-      assert.match(await notice(first), /another tab/i);
+      assert.match(await notice(first), renews ? TAKEN : STALE);
       assert.deepStrictEqual([...first.errors, ...second.errors], []);
       await first.done();
     } finally {
