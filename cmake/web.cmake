@@ -104,8 +104,15 @@ add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
   DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   VERBATIM)
 
-# The page itself, with the version in its footer.
-configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
+# The page itself, with the version in its footer and its style sheet and
+# scripts (web/page.css, web/page/*.js, in the order index.html loads them)
+# inside it.
+file(GLOB WEB_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*.js ${CMAKE_SOURCE_DIR}/web/*.css)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT=${CMAKE_BINARY_DIR}/index.html
+    -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${WEB_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
+  VERBATIM)
 set(WEB_PAGE_FILES index.html manifest.webmanifest icon-192.png icon-512.png)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png

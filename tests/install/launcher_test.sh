@@ -388,7 +388,7 @@ desktop_entry)
     # What a desktop runs and shows: the installed launcher, by its full path
     # (the install's prefix is /usr, staged under DESTDIR), and the icons.
     program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-    [ "$program" = /usr/games/kovrin ] && [ -x "$tmp/dest$program" ] ||
+    { [ "$program" = /usr/games/kovrin ] && [ -x "$tmp/dest$program" ]; } ||
         fail "Exec=$program does not name the installed launcher"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     for size in 16 24 32 48 64 128 256; do
@@ -419,6 +419,8 @@ options)
         case $args in
         *--help*)
             [ "$(head -n 1 "$tmp/out")" = "Usage: kovrin [ARGUMENT...]" ] || fail "kovrin $args: $(head -n 1 "$tmp/out")"
+            # The help names the folder as a reader would type it.
+            # shellcheck disable=SC2088
             for want in KOVRIN_SCALE "~/.local/share/kovrin" "man 6 kovrin" --version; do
                 grep -qF -- "$want" "$tmp/out" || fail "kovrin $args does not mention $want"
             done

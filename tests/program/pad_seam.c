@@ -282,7 +282,8 @@ Mix_Chunk *Mix_LoadWAV_RW(SDL_RWops *src, int freesrc) {
 }
 
 int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
-    int (*realPlay)(int, Mix_Chunk *, int, int) = (int (*)(int, Mix_Chunk *, int, int))Real("Mix_PlayChannelTimed");
+    int (*realPlay)(int, Mix_Chunk *, int, int) =
+        (int (*)(int, Mix_Chunk *, int, int))Real("Mix_PlayChannelTimed");
     int slot = 0;
     while (slot < effectCount && effects[slot] != chunk) slot++;
     Note("effect %d frame %ld", slot < effectCount ? slot : -1, frame);

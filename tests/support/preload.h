@@ -17,7 +17,8 @@ class PreloadCopy {
         char dir[] = "/tmp/kovrin-preload-XXXXXX";
         if (mkdtemp(dir) == nullptr) return;  // the path as it is: the run then fails
         dir_ = dir;
-        const std::filesystem::path copy = std::filesystem::path(dir_) / std::filesystem::path(library).filename();
+        const std::filesystem::path copy =
+            std::filesystem::path(dir_) / std::filesystem::path(library).filename();
         std::error_code ec;
         std::filesystem::copy_file(library, copy, ec);
         if (!ec) path_ = copy.string();

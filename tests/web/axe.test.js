@@ -50,6 +50,7 @@ for (const size of [
     const page = await prepare(await context.newPage());
     // The pictures held back: the page stays loading until the test lets
     // them come.
+    /** @type {(value?: any) => void} */
     let release;
     const held = new Promise((resolve) => { release = resolve; });
     await page.route(/kovrin\.data$/, async (route) => {

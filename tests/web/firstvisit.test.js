@@ -38,6 +38,7 @@ async function visit(t, {missing = []} = {}) {
   const requested = [];
   // The server holds the late files back (a route in the browser would
   // turn its HTTP cache off, which the worker takes the page's files from).
+  /** @type {(value?: any) => void} */
   let release;
   const gate = new Promise((resolve) => { release = resolve; });
   const [answer] = server.listeners('request');

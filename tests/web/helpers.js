@@ -186,7 +186,7 @@ async function runTo(page, n, exact = true) {
 // The canvas's pixels, 3 bytes each.
 async function canvasRgb(page) {
   const rgba = Buffer.from(await page.evaluate(() => {
-    const c = document.getElementById('screen');
+    const c = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < data.length; i++) s += String.fromCharCode(data[i]);

@@ -55,7 +55,7 @@ function standInPad() {
       return Array.from({length: 17}, (_, i) => ({pressed: i === 0 && window.__padDown, value: 0, touched: false}));
     },
   };
-  navigator.getGamepads = () => [pad, null, null, null];
+  navigator.getGamepads = () => /** @type {any} */ ([pad, null, null, null]);
 }
 
 test('a pad\'s button starts the game', async () => {

@@ -29,7 +29,7 @@ const look = (page) => page.evaluate(() => {
     bar: shown(bar) ? [...bar.querySelectorAll('button')].filter(shown).map(rect) : [],
     rows: shown(legend) ? [...legend.querySelectorAll('tr')].map((tr) => [...tr.children].map(rect)) : [],
     lineHeight: parseFloat(getComputedStyle(document.body).lineHeight),
-    buttons: [...document.querySelectorAll('.touchpad button')]
+    buttons: [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('.touchpad button'))]
       .filter((b) => !b.hidden && getComputedStyle(b.parentElement).display !== 'none').map(rect),
   };
 });

@@ -30,7 +30,7 @@ const TREE = {
   'save/config': Buffer.from('not packed'),
 };
 const PACKED = Object.entries(TREE).filter(([name]) => !name.startsWith('save/'))
-  .map(([name, bytes]) => [`/${name}`, bytes]);
+  .map(([name, bytes]) => /** @type {[string, Buffer]} */ ([`/${name}`, bytes]));
 // Packed with -DLATE=sound -DEARLY=sound/se,sound/bgm/01.ogg: the pictures
 // in the pieces, each sound a late file of its own, the effects and one
 // piece of music early.
@@ -232,13 +232,13 @@ test('a failed or damaged download stops the game with a message', async () => {
 test('late files: the early ones once the page may start, the others when asked for; one that fails its checks is missing', async () => {
   const names = Object.fromEntries(LATE.map(([file, bytes]) => [file, lateName(bytes)]));
   const other = Buffer.alloc(200, 9);  // another build's 02.ogg: the same size, other bytes
-  for (const [what, answers, crypto, state] of [
+  for (const [what, answers, crypto, state] of /** @type {Array<[string, Object<string, Buffer | null>, any, string]>} */ ([
     ['whole', {}, undefined, 'in'],
     ['missing', {'/sound/bgm/02.ogg': null}, undefined, 'missing'],
     ['short', {'/sound/bgm/02.ogg': Buffer.alloc(199, 2)}, undefined, 'missing'],
     ['another build\'s', {'/sound/bgm/02.ogg': other}, undefined, 'missing'],
     ['another build\'s, no crypto.subtle: the size alone', {'/sound/bgm/02.ogg': other}, {}, 'in'],
-  ]) {
+  ])) {
     const pieces = {...late};
     for (const [file, bytes] of Object.entries(answers)) {
       if (bytes) pieces[names[file]] = bytes;

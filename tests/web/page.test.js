@@ -61,7 +61,7 @@ test('the page shows the desktop frames, scores a hit and keeps the record over 
   const before = await canvasRgb(page);
   assert.ok(before.some((v) => v !== 0), 'the canvas is black');
   await page.evaluate(() => {
-    const c = document.getElementById('screen');
+    const c = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
     c.width = c.width;  // empties it
   });
   assert.ok((await canvasRgb(page)).equals(before), 'the emptied canvas was not drawn again');

@@ -57,7 +57,7 @@ test.before(async () => {
  style="border:0; width:100vw; height:100vh; display:block"></iframe>`);
   });
   await new Promise((resolve) => portal.listen(0, '127.0.0.1', resolve));
-  portalBase = `http://localhost:${portal.address().port}/`;
+  portalBase = `http://localhost:${/** @type {import('node:net').AddressInfo} */ (portal.address()).port}/`;
 });
 test.after(() => {
   if (shared) shared.close();

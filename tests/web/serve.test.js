@@ -66,7 +66,7 @@ test('serves the page and its files with their types', async () => {
 });
 
 test('answers malformed, outside and unknown requests with an error and keeps serving', async () => {
-  for (const [target, status] of [
+  for (const [target, status] of /** @type {Array<[string, number]>} */ ([
     ['/%', 400],                       // a broken escape
     ['/%zz.js', 400],
     ['/kovrin%E0%A4%A.js', 400],       // a cut UTF-8 sequence
@@ -82,7 +82,7 @@ test('answers malformed, outside and unknown requests with an error and keeps se
     ['/notes.txt', 404],               // not a kind of file the page has
     ['/missing.js', 404],
     ['/sub/', 404],                    // a folder without index.html
-  ]) {
+  ])) {
     const res = await get(target);
     assert.strictEqual(res.status, status, target);
     assert.notStrictEqual(res.body, 'var secret;', target);

@@ -52,7 +52,7 @@ async function checkLayout(page, zoom) {
     return {
       ratio: devicePixelRatio, vw: innerWidth, vh: innerHeight, scrollW: document.documentElement.scrollWidth,
       picture: rect(document.getElementById('screen')),
-      buttons: [...document.querySelectorAll('.touchpad button')].filter((b) => !b.hidden).map(rect),
+      buttons: [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('.touchpad button'))].filter((b) => !b.hidden).map(rect),
       legend: getComputedStyle(document.getElementById('controls')).display,
     };
   });
@@ -158,7 +158,7 @@ test('each finger holds the key under it; a thumb from the picture stays A', asy
   for (const name of ['up', 'left', 'right']) at[name] = await centre(TARGETS[name]);
   const finger = (id, where) => ({...at[where], id});
   const down = async () => (await page.evaluate(
-      () => [...document.querySelectorAll('.touchpad .down')].map((b) => b.dataset.key))).sort();
+      () => [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('.touchpad .down'))].map((b) => b.dataset.key))).sort();
   const frames = (n) => polls(page).then((done) => runTo(page, done + n));
 
   for (const g of [
@@ -173,7 +173,7 @@ test('each finger holds the key under it; a thumb from the picture stays A', asy
     now: ['left', 'up'], later: ['up']},
   ]) {
     for (const [type, points] of g.touches) {
-      await cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points.map(([id, where]) => finger(id, where))});
+      await cdp.send('Input.dispatchTouchEvent', {type, touchPoints: /** @type {Array<[number, string]>} */ (points).map(([id, where]) => finger(id, where))});
     }
     assert.deepStrictEqual(await down(), g.now, g.name);
     await frames(2);
@@ -218,7 +218,7 @@ test('a tap holds its key through two of the game\'s samples, also in the pause 
         if (n !== window.__longFrameAt) return;
         extra += 150;
         const setTimeout = window.setTimeout;
-        window.setTimeout = (fn, ms, ...args) => {
+        /** @type {any} */ (window).setTimeout = (fn, ms, ...args) => {
           if (ms) return setTimeout(fn, ms, ...args);
           window.setTimeout = setTimeout;
           window.__pause = () => setTimeout(fn, ms, ...args);

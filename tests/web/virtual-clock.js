@@ -20,14 +20,14 @@
   class VirtualDate extends RealDate {
     constructor(...args) {
       if (args.length === 0) super(now + wall);
-      else super(...args);
+      else super(.../** @type {[any]} */ (args));
     }
     static now() { return now + wall; }
   }
-  window.Date = VirtualDate;
+  window.Date = /** @type {any} */ (VirtualDate);
   performance.now = () => now - start;
 
-  window.setTimeout = (fn, ms = 0, ...args) => {
+  /** @type {any} */ (window).setTimeout = (fn, ms = 0, ...args) => {
     const id = nextId++;
     timers.push({id, at: now + Math.max(0, Number(ms) || 0), order: order++, fn, args});
     return id;

@@ -38,6 +38,7 @@ test.after(() => { if (root) fs.rmSync(root, {recursive: true, force: true}); })
 // too (builds differ in their page as in the rest), `change(dir)` done
 // to it, and its worker made as the build makes it, with `late` files.
 let builds = 0;
+/** @param {string} mark @param {{change?: (dir: string) => void, late?: string[]}} [options] */
 function makeBuild(mark, {change = () => {}, late = []} = {}) {
   const dir = path.join(root, `build ${++builds}`);
   fs.mkdirSync(dir);
@@ -97,8 +98,8 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
     ask.on('error', () => res.destroy());
     ask.end();
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  host.base = `http://127.0.0.1:${server.address().port}${folder}`;
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve()));
+  host.base = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}${folder}`;
   host.close = () => {
     server.close();
     for (const s of upstream.values()) s.close();
@@ -316,10 +317,10 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       host.build = makeBuild('first');
       const page = await visitGame(name, tab, host.base);
       await kept(page);
-      for (const [address, read] of [
+      for (const [address, read] of /** @type {Array<[string, () => string]>} */ ([
         ['other/', () => document.title],
         ['licences/libogg.txt', () => document.body.textContent],
-      ]) {
+      ])) {
         await page.goto(host.base + address);
         assert.strictEqual(await until(page, (p) => p.evaluate(read), `${address} never showed`),
                            address === 'other/' ? 'another program' : licence, address);

@@ -5,11 +5,12 @@
 // library_kovrin.js (its Mix_LoadMUS and Mix_PlayMusic) decodes the piece
 // playing as it plays, a slice at a time between the game's frames: open,
 // then read, back to the first sample at the end of a looping piece, and
-// close once it is over or another plays. One piece is decoded at a time. The samples come out as SDL_mixer's music reader asks for
-// them on the desktop (ov_read: 16-bit, signed, little-endian,
-// interleaved), so the page plays the desktop's values (on x86-64, all but
-// about one in five thousand, which differ by one: the float arithmetic of
-// the two builds of libvorbis differs by a hair).
+// close once it is over or another plays. One piece is decoded at a time.
+// The samples come out as SDL_mixer's music reader asks for them on the
+// desktop (ov_read: 16-bit, signed, little-endian, interleaved), so the
+// page plays the desktop's values (on x86-64, all but about one in five
+// thousand, which differ by one: the float arithmetic of the two builds of
+// libvorbis differs by a hair).
 #include <emscripten/emscripten.h>
 #include <vorbis/vorbisfile.h>
 
@@ -71,9 +72,7 @@ EMSCRIPTEN_KEEPALIVE int kovrin_music_read() {
 
 // Back to the open piece's first sample, as SDL_mixer loops a piece: 0, or
 // -1 when it cannot seek.
-EMSCRIPTEN_KEEPALIVE int kovrin_music_rewind() {
-    return g_open && ov_pcm_seek(&g_file, 0) == 0 ? 0 : -1;
-}
+EMSCRIPTEN_KEEPALIVE int kovrin_music_rewind() { return g_open && ov_pcm_seek(&g_file, 0) == 0 ? 0 : -1; }
 
 EMSCRIPTEN_KEEPALIVE void kovrin_music_close() {
     if (g_open) ov_clear(&g_file);

@@ -1,0 +1,91 @@
+// start.js - the game's start and the offline set-up: emscripten's
+// `Module` (the page's side of kovrin.js, pre.js and library_kovrin.js),
+// the offer to play once all is in (browsers play sound only after a
+// click, a tap or a key), the game's end and stop, and the service worker's
+// registration. Owns whether the worker was registered. Calls every other
+// module; runs last.
+'use strict';
+var pageStart = (function () {
+  function start() {
+    pageMessages.hide();
+    window.focus();  // in a portal's frame: the keys come here from now on
+    var focused = /** @type {HTMLElement | null} */ (document.activeElement);
+    if (focused && focused.blur) focused.blur();
+    pageNotices.place();
+    pageMessages.announce('The game has started.');
+    Module.callMain([]);
+  }
+  var toPlay = function () { return pageInput.touching() ? 'Tap to play' : 'Click to play'; };
+
+  // Kept for offline play: the worker keeps a build whole, and a new
+  // build's worker takes over only once no page of the one before is open,
+  // so a page runs the files of one build for its whole visit. It is
+  // registered once the page's own files have loaded, and keeps those the
+  // browser still holds from that load (sw.js.in).
+  var keeping = false;
+  function keepForOffline() {
+    // A browser that keeps no records here (a private window, another
+    // site's frame with its storage blocked) keeps no files either.
+    if (keeping || pageLoading.refused() || !('serviceWorker' in navigator)) return;
+    keeping = true;
+    // Refused in some frames of other sites: the page plays on unkept.
+    navigator.serviceWorker.register('sw.js').catch(function () {});
+  }
+
+  // The picture's size with the first frame: a layout asked for here would
+  // hold up the page's loading in one long task with this script.
+  requestAnimationFrame(pageLayout.fit);
+
+  return {
+    start: start,
+    toPlay: toPlay,
+    keepForOffline: keepForOffline,
+  };
+})();
+
+// What kovrin.js reads of the page, and what it tells the page.
+/** @type {KovrinModule} */
+var Module = {
+  canvas: document.getElementById('screen'),
+  // The game reads its own pictures and sounds; the page need not decode
+  // them while they load.
+  noImageDecoding: true,
+  noAudioDecoding: true,
+  /** @param {string} text */
+  setStatus: function (text) {
+    var m = /^Downloading data\.\.\. \((\d+)\/(\d+)\)$/.exec(text);
+    if (m) pageLoading.progress(Number(m[1]), Number(m[2]));
+    else if (text && !pageLoading.waiting()) pageMessages.show(text.replace(/\.\.\./, '…'));
+  },
+  kovrinNews: pageLoading.news,
+  kovrinOnFrame: pageInput.onFrame,
+  onRuntimeInitialized: function () {
+    pageLoading.done();
+    pageStart.keepForOffline();  // the page's files are all in
+    // Browsers play sound only after a click, a tap or a key on the page:
+    // the game starts on one.
+    pageMessages.show('', {label: pageStart.toPlay, run: pageStart.start});
+    pageMessages.watchPads();
+  },
+  onExit: function () {
+    pageMessages.show('Saving…');
+    Module.kovrinSaved().then(function () {
+      Module.kovrinLeave();
+      pageMessages.show('The game has ended. ', {
+        label: function () { return (pageInput.touching() ? 'Tap' : 'Click') + ' to play again'; },
+        run: function () { location.reload(); },
+      });
+      pageMessages.watchPads();
+    });
+  },
+  // What failed stays said, whatever comes after; a new load may do better.
+  /** @param {string} what */
+  onAbort: function (what) {
+    pageMessages.show('The game stopped: ' + what + '. ', {
+      label: function () { return 'Try again'; },
+      run: function () { location.reload(); },
+    });
+    pageMessages.stop();
+    pageLoading.hideProgress();
+  },
+};
