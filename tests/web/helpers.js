@@ -525,7 +525,7 @@ const storedValue = (page, db, key) => page.evaluate(([name, k, store, version])
     if (v === null || typeof v !== 'object') return JSON.stringify(v === undefined ? '(undefined)' : v);
     if (v instanceof Date) return `Date(${v.getTime()})`;
     if (v instanceof ArrayBuffer || ArrayBuffer.isView(v)) {
-      const bytes = new Uint8Array(v instanceof ArrayBuffer ? v : v.buffer, v.byteOffset || 0, v.byteLength);
+      const bytes = v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
       let sum = 0;
       for (const b of bytes) sum = (sum * 31 + b) % 1000000007;
       return `${Object.prototype.toString.call(v)}(${bytes.length}, ${sum})`;

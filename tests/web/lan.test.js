@@ -39,7 +39,7 @@ test.before(async () => {
     to.on('error', end);
   });
   await new Promise((resolve) => forward.listen(0, LAN.address, resolve));
-  base = `http://${LAN.address}:${forward.address().port}/`;
+  base = `http://${LAN.address}:${/** @type {net.AddressInfo} */ (forward.address()).port}/`;
 });
 test.after(() => {
   if (forward) forward.close();
@@ -48,8 +48,7 @@ test.after(() => {
 
 const skip = LAN ? false : 'this machine has no network address but loopback: no insecure address to serve on';
 const TAKEN = /Another tab of this browser has taken over the game/;
-const STALE = /Another tab of this browser has opened your records since this one did/;
-const TITLE = readScript('browser').filter((s) => s.polls <= 60);
+const TITLE = readScript('browser').filter((s) => s.polls < 59);  // the logo skipped, no new game
 
 for (const [browserName, driver] of Object.entries(DRIVERS)) {
   test(`${browserName}: a plain-http address: the notice and the legend say offline play is not available`, {skip}, async () => {
@@ -75,7 +74,7 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) {
 
 // `renews`: the first tab's clock moves on before it quits, so it finds its
 // lease taken and stops keeping; else it quits at once, and the claims
-// refuse its copy.
+// refuse its copy (or its lease is found taken first).
 for (const [browserName, driver] of Object.entries(DRIVERS)) for (const renews of [false, true]) {
   test(`${browserName}: two tabs on a LAN address over plain http keep the record of the game that set it` +
        `${renews ? ', the first finding its lease taken' : ''}`, {skip}, async () => {
@@ -110,14 +109,15 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) for (const renews o
         await advance(first, 2000);
         await until(first, async (p) => TAKEN.test(await notice(p)), 'the first tab did not say it lost the game');
       }
-      await play(first, [{polls: 80, down: 'Escape'}], keyboardInput(first), false);
+      await play(first, [{polls: 52, down: 'Escape'}], keyboardInput(first), false);
       await waitForEnd(first);
       await sleep(300);  // IndexedDB is off the page's clock
       const kept = words(await storedFile(second, '/save/config'));
       assert.strictEqual(kept[BEST_VALUE_STAGE_1], 80, 'the record was lost');
       assert.strictEqual(playFrames(kept), playFrames(words(set)), 'the first tab\'s settings went over the second\'s');
       assert.ok(waited, 'the second tab did not wait for the first');
-      assert.match(await notice(first), renews ? TAKEN : STALE);
+      // (Quitting at once, its lease may yet be found taken before the copy is refused.)
+      assert.match(await notice(first), renews ? TAKEN : /^Another tab of this browser has/);
       assert.deepStrictEqual([...first.errors, ...second.errors], []);
       await first.done();
     } finally {

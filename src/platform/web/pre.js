@@ -18,7 +18,10 @@
 // deletes ['generation', N + 1] before its files: once a later page has
 // read (and so claimed N + 1), that add fails and the whole copy with it,
 // in the same transaction. So only the page that read last writes, and an
-// older record never goes over a newer one, whatever the tabs do.
+// older record never goes over a newer one, whatever the tabs do. (A
+// transaction asked to commit() may commit the rest of it whatever failed,
+// as Firefox's does: copies are asked to commit at once only where Web
+// Locks keep to one writer anyway.)
 //
 // One origin serves many programs (a game portal's folders, a free host's
 // projects), so every name the page keeps things under is the game's and
@@ -72,6 +75,7 @@ Module['preRun'].push(function () {
   // The largest file the game writes (the replay), and the files earlier
   // pages kept under names shared with the whole origin, by their sizes.
   var MAX_BYTES = 144000;
+  var LOCKS = !!(navigator.locks && navigator.locks.request);
   var CLAIM = 'generation';
   var KEEP_CLAIMS = 1000;  // the claims kept: a page read that many visits ago still cannot write
   var OLD_FILES = {'/save/config': 4096, '/save/work.sav': 4096, '/save/item_wk.sav': 4096,
@@ -501,7 +505,7 @@ Module['preRun'].push(function () {
   // the waiting tab waiting for ever: after a while the page offers to play
   // without saves, and the lock, should it come after that, is let go at once.
   // Where there are no Web Locks, the lease above stands for the lock.
-  if (navigator.locks && navigator.locks.request) {
+  if (LOCKS) {
     var hold = function () {
       if (started) return null;
       return new Promise(function (resolve) {
@@ -620,9 +624,9 @@ Module['preRun'].push(function () {
   }
 
   // Copies every changed file to IndexedDB, one transaction a folder, asked
-  // to commit at once: the copy is on its way before the game goes on. The
-  // claim's check goes first: a copy of a page read before another is
-  // refused whole.
+  // to commit at once where there are locks: the copy is on its way before
+  // the game goes on. The claim's check goes first: a copy of a page read
+  // before another is refused whole.
   function copyToBrowser() {
     if (storage.state !== 'on' && storage.state !== 'failing') return;
     FOLDERS.forEach(function (folder) {
@@ -662,7 +666,12 @@ Module['preRun'].push(function () {
         files.forEach(function (f) {
           store.put({timestamp: now, mode: f.mode, contents: f.bytes}, f.path);
         });
-        if (tx.commit) tx.commit();
+        // Asked to commit at once where the lock keeps to one writer (a tab
+        // may close in this very task). Without locks the claim's check is
+        // all that stops a stale copy, and a failed add undoes the rest
+        // only before commit() (Firefox commits the rest after it): there
+        // the copy commits by itself once its requests are done.
+        if (tx.commit && LOCKS) tx.commit();
       } catch (error) {
         if (tx) {
           tx.onabort = null;
