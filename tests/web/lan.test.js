@@ -13,7 +13,7 @@ const os = require('node:os');
 const {serve} = require('../../web/serve.js');
 const {
   PAGE_DIR, DRIVERS, BEST_VALUE_STAGE_1, readScript, expectedFile, words, playFrames, assertBuilt, advance,
-  message, waitForMessage, waitForStart, clickAndPlay, play, keyboardInput, waitForEnd, storedFile,
+  message, waitForMessage, waitForStart, clickAndPlay, play, keyboardInput, waitForEnd, storedFile, readFile,
   notice, visit, until, sleep,
 } = require('./helpers.js');
 
@@ -120,6 +120,41 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) for (const renews o
       assert.match(await notice(first), renews ? TAKEN : /^Another tab of this browser has/);
       assert.deepStrictEqual([...first.errors, ...second.errors], []);
       await first.done();
+    } finally {
+      await browser.close();
+    }
+  });
+}
+
+// A tab that closes lets go of its lease: the waiting tab starts long
+// before a lease left standing would have lapsed, from the records the
+// first kept.
+for (const [browserName, driver] of Object.entries(DRIVERS)) {
+  test(`${browserName}: on plain http a tab that closes lets the waiting one start at once`, {skip}, async () => {
+    const browser = await driver.launch();
+    try {
+      const anchor = await driver.open(browser, 'about:blank');
+      const first = await visit(browserName, anchor, base);
+      await waitForStart(first);
+      await clickAndPlay(first, [...TITLE, {polls: 79, down: 'Escape'}]);
+      await waitForEnd(first);
+      const kept = await storedFile(first, '/save/config');
+      // Played again, and left at the title.
+      await first.reload();
+      await waitForStart(first);
+      const second = await visit(browserName, anchor, base);
+      await waitForMessage(second, (m) => /open in another tab|to play$/.test(m), 'said another tab has the game');
+      assert.match(await message(second), /open in another tab/, 'the second tab did not wait for the first');
+      await first.close({runBeforeUnload: true});
+      let waited = 0;
+      for (; waited < 3000 && await message(second) !== 'Click to play'; waited += 100) {
+        await advance(second, 100);
+        await sleep(20);
+      }
+      assert.strictEqual(await message(second), 'Click to play', `not started after ${waited} ms of its clock`);
+      assert.deepStrictEqual(await readFile(second, '/save/config'), kept);
+      assert.deepStrictEqual(second.errors, []);
+      await anchor.done();
     } finally {
       await browser.close();
     }

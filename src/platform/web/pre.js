@@ -368,14 +368,30 @@ Module['preRun'].push(function () {
   // go or the tab goes away. A waiting tab looks every POLL_MS and takes the
   // lease once it is free, or once its beat has stood still for LAPSE_MS of
   // the waiting tab's own time (a tab that closed without a word, or froze):
-  // no two tabs' clocks are compared. A holder that finds the lease taken
-  // keeps nothing more ('taken'); and should its last copy cross the
-  // takeover, the claims refuse it.
+  // no two tabs' clocks are compared. A tab going away also says so on a
+  // BroadcastChannel, and its lease is taken at once. A holder that finds
+  // the lease taken (or gone) keeps nothing more ('taken'); and should its
+  // last copy cross the takeover, the claims refuse it.
   var LEASE_DB = HOME + 'lease';
   var RENEW_MS = 1000;
   var POLL_MS = 500;
   var LAPSE_MS = 6000;
-  var lease = {db: null, me: Math.random().toString(36).slice(2) + ':' + performance.now(), renew: 0, held: false};
+  // `said`: this tab said it goes (and deleted its lease) but is still here.
+  var lease = {db: null, me: Math.random().toString(36).slice(2) + ':' + performance.now(), renew: 0, held: false,
+               gone: {}, said: false};
+  // A tab going away says so to the others as well: a closing tab's
+  // transaction may be dropped, and the next tab need not wait for the
+  // lease to lapse.
+  // (Refused, with the storage, in some frames of other sites.)
+  var leaseNews = null;
+  try {
+    if (!LOCKS && typeof BroadcastChannel === 'function') leaseNews = new BroadcastChannel(HOME + 'lease');
+  } catch (error) {
+    leaseNews = null;
+  }
+  if (leaseNews) leaseNews.onmessage = function (event) {
+    if (event.data && typeof event.data.gone === 'string') lease.gone[event.data.gone] = true;
+  };
   // Runs step(store, holder) in a read-write transaction of the lease
   // database; then(error) once it is done.
   function withLease(step, then) {
@@ -425,7 +441,7 @@ Module['preRun'].push(function () {
       var mine = false;
       withLease(function (store, holder) {
         var now = performance.now();
-        if (holder && holder.tab !== lease.me) {
+        if (holder && holder.tab !== lease.me && !lease.gone[holder.tab]) {
           if (!seen || seen.tab !== holder.tab || seen.beat !== holder.beat) {
             seen = {tab: holder.tab, beat: holder.beat, at: now};
           }
@@ -465,11 +481,14 @@ Module['preRun'].push(function () {
       if (!lease.held) return;
       var lost = false;
       withLease(function (store, holder) {
-        if (!holder || holder.tab !== lease.me) {
+        // Gone, and not by this tab's own word as it was to close: another
+        // had it meanwhile.
+        if (holder ? holder.tab !== lease.me : !lease.said) {
           lost = true;
           return;
         }
-        store.put({tab: lease.me, beat: holder.beat + 1}, 'holder');
+        lease.said = false;
+        store.put({tab: lease.me, beat: holder ? holder.beat + 1 : 0}, 'holder');
       }, function (error) {
         if (!lease.held) return;
         if (lost) {
@@ -484,6 +503,26 @@ Module['preRun'].push(function () {
         renewLease();
       });
     }, RENEW_MS);
+  }
+  // As the tab goes away there is no time to look first: the holder goes
+  // in this task, asked to commit at once. (Had another tab taken the
+  // lease within the last beat, it loses it; the claims keep its records.)
+  function going() {
+    lease.said = true;
+    if (leaseNews) leaseNews.postMessage({gone: lease.me});
+    try {
+      var tx = lease.db.transaction(['lease'], 'readwrite');
+      tx.objectStore('lease').delete('holder');
+      if (tx.commit) tx.commit();
+    } catch (error) {
+      console.warn('kovrin: the lease was not let go', error);
+    }
+  }
+  function dropLease() {
+    if (lease.renew) clearTimeout(lease.renew);
+    lease.renew = 0;
+    lease.held = false;
+    going();
   }
   function giveLease() {
     if (lease.renew) clearTimeout(lease.renew);
@@ -689,7 +728,14 @@ Module['preRun'].push(function () {
   // and let the next tab have the game.
   window.addEventListener('pagehide', function () {
     copyToBrowser();
-    if (lease.held) giveLease();
+    if (lease.held) dropLease();
+  });
+  // Firefox drops what a closing tab starts in pagehide (its transaction
+  // and its word on the channel alike): the lease is let go as the page is
+  // asked to unload, while it still runs. (Should it stay after all, its
+  // next beat takes the lease back where no other tab has taken it.)
+  window.addEventListener('beforeunload', function () {
+    if (lease.held) going();
   });
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') copyToBrowser();
