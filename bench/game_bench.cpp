@@ -118,6 +118,7 @@ std::string Plan(int frame) {
 
 }  // namespace
 
+int SysVideoShown() { return 1; }
 Uint32 SysGetTicks() { return g_now; }
 
 void SysDelay(Uint32 ms) { g_now += ms; }

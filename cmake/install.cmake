@@ -33,6 +33,15 @@ set(KOVRIN_INSTALL_DATADIR "${CMAKE_INSTALL_DATAROOTDIR}/games/kovrin" CACHE STR
 # AppStream asks: the desktop entry and the AppStream file are named after it.
 set(KOVRIN_APP_ID "org.example.kovrin" CACHE STRING
   "Application id: the desktop entry's and the AppStream metadata's name")
+# The developers' id in the AppStream metadata: the application id without
+# its last part, as AppStream names a developer.
+string(REGEX REPLACE "\\.[^.]*$" "" KOVRIN_DEVELOPER_ID "${KOVRIN_APP_ID}")
+# The game's web page, which software centres link to. The game has no
+# address of its own yet: the default is a name reserved for examples, never
+# anyone's site. A publisher sets the real one here (a release is built
+# from the commit, so it takes the value committed) or with -DKOVRIN_HOMEPAGE=.
+set(KOVRIN_HOMEPAGE "https://kovrin.example.org/" CACHE STRING
+  "The game's web page, named in the AppStream metadata")
 
 # The launcher's way from its own folder to the programs and the data:
 # relative when both are under the prefix, so staged installs work too.
@@ -56,8 +65,11 @@ set(KOVRIN_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
 set(KOVRIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 
 # Asks the SDL layer how large the desktop is; the launcher and scripts/play
-# use its answer for the window's enlargement.
+# use its answer for the window's enlargement, and the launcher makes a
+# factor asked for (KOVRIN_SCALE) one that fits. It refuses a video that
+# shows nothing as the game does (src/platform/video_shown.h).
 add_executable(kovrin-window-scale ${KOVRIN_DIST_DIR}/window_scale_main.cpp)
+target_include_directories(kovrin-window-scale PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kovrin-window-scale PRIVATE PkgConfig::SDL)
 
 # The dates in the manual page, the changelog and the AppStream release:

@@ -106,6 +106,22 @@ bool insideAny(int x, int y) {
                        [&](const Rect &r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; });
 }
 
+// The loudest sample of a sound as the mixer plays it (decoded and made
+// stereo at 44100 Hz; the mixer loads music this way as well), with the
+// mixer open.
+int mixedPeak(const fs::path &file) {
+    Mix_Chunk *chunk = Mix_LoadWAV(file.string().c_str());
+    if (chunk == nullptr) return -1;
+    int peak = 0;
+    for (Uint32 i = 0; i + 1 < chunk->alen; i += 2) {
+        Sint16 sample;  // in the machine's order, as the mixer was opened
+        std::memcpy(&sample, chunk->abuf + i, sizeof sample);
+        peak = std::max(peak, std::abs(int{sample}));
+    }
+    Mix_FreeChunk(chunk);
+    return peak;
+}
+
 }  // namespace
 
 TEST(AssetsRegenerate, GeneratorReproducesTheCommittedRunTree) {
@@ -118,6 +134,8 @@ TEST(AssetsRegenerate, GeneratorReproducesTheCommittedRunTree) {
     const fs::path out = pattern;
     const std::string command = std::string("\"") + KOVRIN_ASSETGEN + "\" \"" + out.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
 
     std::vector<std::string> exact;
     for (const RunTreePicture &p : kRunTreePictures) exact.push_back(p.path);
@@ -137,9 +155,19 @@ TEST(AssetsRegenerate, GeneratorReproducesTheCommittedRunTree) {
         EXPECT_EQ(fresh.channels, committed.channels);
         EXPECT_EQ(fresh.rate, committed.rate);
         EXPECT_LE(std::llabs(fresh.samples - committed.samples), 4);
+        // The music's level: the peaks the mix test and the sums of what
+        // plays together rest on. Another encoder's build may round a little
+        // otherwise, never by a fiftieth.
+        const int freshPeak = mixedPeak(out / musicPath(n)),
+                  committedPeak = mixedPeak(fs::path(kAssets) / musicPath(n));
+        ASSERT_GT(committedPeak, 0) << Mix_GetError();
+        EXPECT_LE(std::abs(freshPeak - committedPeak) * 50, committedPeak)
+            << "decoded peak " << freshPeak << ", the committed piece's " << committedPeak;
     }
     EXPECT_TRUE(fs::is_regular_file(out / "save/.keep"));
     EXPECT_TRUE(fs::is_regular_file(out / "replay/0/.keep"));
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     fs::remove_all(out);
 #endif
 }
@@ -336,21 +364,6 @@ TEST_F(AssetsSound, EveryPieceIsStereoOggVorbisThatLoads) {
     }
 }
 
-// The loudest sample of a sound as the mixer plays it (decoded and made
-// stereo at 44100 Hz; the mixer loads music this way as well).
-int mixedPeak(const std::string &rel) {
-    Mix_Chunk *chunk = Mix_LoadWAV((kAssets + "/" + rel).c_str());
-    if (chunk == nullptr) return -1;
-    int peak = 0;
-    for (Uint32 i = 0; i + 1 < chunk->alen; i += 2) {
-        Sint16 sample;  // in the machine's order, as the mixer was opened
-        std::memcpy(&sample, chunk->abuf + i, sizeof sample);
-        peak = std::max(peak, std::abs(int{sample}));
-    }
-    Mix_FreeChunk(chunk);
-    return peak;
-}
-
 // The mixer adds up what plays at once and, at the default volume, turns
 // none of it down. Whatever their alignment, the sounds a play can have
 // together must not reach full scale, so neither may their peaks together.
@@ -373,7 +386,7 @@ TEST_F(AssetsSound, SoundsThatCanPlayTogetherStayBelowFullScale) {
         int sum = 0;
         std::string peaks;
         for (const std::string &sound : t.sounds) {
-            const int peak = mixedPeak(sound);
+            const int peak = mixedPeak(fs::path(kAssets) / sound);
             ASSERT_GE(peak, 0) << sound << ": " << Mix_GetError();
             sum += peak;
             peaks += " " + sound + " " + std::to_string(peak);

@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <cstdio>
 
+// Whether the video SDL_Init started shows the screen to the player: 1, or
+// 0 with SDL's error saying why, when it is a driver that shows nothing
+// (the one the SDL 1.2 built on SDL 2 falls back to with no display) that
+// SDL_VIDEODRIVER did not name. Asked before the screen is opened.
+int SysVideoShown();
+
 // Milliseconds since SDL started (SDL_GetTicks).
 Uint32 SysGetTicks();
 // Sleeps for ms milliseconds (SDL_Delay).

@@ -9,7 +9,8 @@
 // a screen of the size it asked for, kept in memory, and each presented
 // frame goes to the real screen with every pixel repeated factor times
 // across and down. In a window the factor is the largest whole one that
-// fits the desktop (at least 2; KOVRIN_SCALE chooses another, 1 to 99);
+// fits the desktop (at least 2; KOVRIN_SCALE chooses another, 1 to 99, as
+// long as the window is no larger than the desktop);
 // full screen takes the desktop's own size and centres the largest whole
 // enlargement that fits in it, on black.
 #include <SDL.h>
@@ -36,19 +37,6 @@ SDL_Surface *shown;  // the real screen
 SDL_Surface *drawn;  // the game's screen, in memory
 int factor = 1, left = 0, top = 0;
 
-// KOVRIN_SCALE as the launcher reads it: a whole number from 1 to 99, or 0
-// when it is not set or not such a number.
-int ScaleAsked() {
-    const char *text = std::getenv("KOVRIN_SCALE");
-    if (text == nullptr || text[0] < '1' || text[0] > '9') return 0;
-    int value = 0;
-    for (const char *c = text; *c != '\0'; c++) {
-        if (*c < '0' || *c > '9' || c - text >= 2) return 0;
-        value = value * 10 + (*c - '0');
-    }
-    return value;
-}
-
 void Forget() {
     if (drawn != nullptr) SDL_FreeSurface(drawn);
     drawn = nullptr;
@@ -71,8 +59,14 @@ SDL_Surface *__wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
             shownH = desktopH;
         }
     } else {
-        scale = ScaleAsked();
-        if (scale == 0) scale = desktopW > 0 && desktopH > 0 ? WindowScale(desktopW, desktopH) : 2;
+        // A factor asked for is kept as long as the window fits the desktop,
+        // as the launcher keeps it.
+        scale = ScaleFactor(std::getenv("KOVRIN_SCALE"));
+        if (scale > 0) {
+            scale = FittingScale(scale, desktopW, desktopH);
+        } else {
+            scale = desktopW > 0 && desktopH > 0 ? WindowScale(desktopW, desktopH) : 2;
+        }
         shownW = width * scale;
         shownH = height * scale;
     }

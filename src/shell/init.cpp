@@ -23,8 +23,12 @@ static constexpr int kPaletteSlot = 1;
 
 int OpenScreen(int argc) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
-    // Any argument at all asks for full screen; its text is not read.
-    g_screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 8, argc < 2 ? 0 : SDL_FULLSCREEN);
+    // Any argument at all asks for full screen; its text is not read. A
+    // video that shows nothing opens no screen the player could see: the
+    // start fails as one that cannot open its screen, instead of playing
+    // unseen.
+    g_screen =
+        SysVideoShown() ? SDL_SetVideoMode(SCREEN_W, SCREEN_H, 8, argc < 2 ? 0 : SDL_FULLSCREEN) : nullptr;
     // Loading the palette may replace SDL's error text; keep the one that
     // tells why the screen failed.
     char videoError[256] = "";

@@ -59,6 +59,9 @@ void RecordFrame() {
 
 // --- the seam
 
+// The recorder reads the frames from memory, on SDL's dummy video.
+int SysVideoShown() { return 1; }
+
 Uint32 SysGetTicks() { return g_now; }
 
 void SysDelay(Uint32 ms) { g_now += ms; }

@@ -16,6 +16,8 @@ chmod 755 "$tmp"  # a player without rights must still reach the installed game
 cleanup() {
     status=$?
     [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+    # the game, the launcher's child, would run on without it
+    [ -n "${pid:-}" ] && [ -n "${gamepid:-}" ] && kill -KILL "$gamepid" 2>/dev/null
     if [ $status -eq 0 ]; then rm -rf "$tmp"; else echo "kept the test's files in $tmp"; fi
 }
 trap cleanup EXIT
@@ -51,8 +53,17 @@ player() {
     unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 }
 
-# Starts the launcher $1 with the arguments that follow, in the background,
-# and waits until it has become the game ($game) and SDL listens for SIGTERM.
+# The process running the program $2 whose parent is $1, if any.
+child_running() {
+    for proc in /proc/[0-9]*; do
+        [ "$(awk '{ print $4 }' "$proc/stat" 2>/dev/null)" = "$1" ] &&
+            [ "$(readlink "$proc/exe" 2>/dev/null)" = "$2" ] && echo "${proc#/proc/}" && return
+    done
+}
+
+# Starts the launcher $1 with the arguments that follow, in the background
+# ($pid), and waits until it has started the game ($game, its child:
+# $gamepid) and SDL listens for SIGTERM there.
 start() {
     launcher=$1
     shift
@@ -62,8 +73,9 @@ start() {
     tries=0
     while :; do
         kill -0 "$pid" 2>/dev/null || fail "the game ended at once: $(cat "$tmp/game.log")"
-        if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$game" ]; then
-            caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+        gamepid=$(child_running "$pid" "$game")
+        if [ -n "$gamepid" ]; then
+            caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$gamepid/status" 2>/dev/null)
             [ -n "$caught" ] && [ $((0x$caught >> 14 & 1)) -eq 1 ] && break  # SIGTERM is 15
         fi
         tries=$((tries + 1))
@@ -73,9 +85,10 @@ start() {
 }
 
 # One entry of the running game's environment ("" when it has none).
-game_env() { tr '\0' '\n' <"/proc/$pid/environ" | sed -n "s/^$1=//p"; }
+game_env() { tr '\0' '\n' <"/proc/$gamepid/environ" | sed -n "s/^$1=//p"; }
 
-# Asks the game to quit and expects an orderly end with status 0.
+# Asks the game to quit, through the launcher as a logout does, and
+# expects an orderly end with status 0 from both.
 quit() {
     for _ in 1 2; do
         kill -TERM "$pid" 2>/dev/null
@@ -92,9 +105,70 @@ quit() {
     status=$?
     pid=
     [ $status -eq 0 ] || fail "the game ended with status $status: $(cat "$tmp/game.log")"
+    [ "$(readlink "/proc/$gamepid/exe" 2>/dev/null)" != "$game" ] || fail "the launcher ended, the game runs on"
 }
 
 word() { od -An -t d4 --endian=little -j $(($2 * 4)) -N 4 "$1" | tr -d ' '; }
+
+# The launcher's tools and dialog stand-ins for the dialog cases: stand-ins
+# on PATH record how they were called, each argument in brackets and then
+# their standard input; they also write on both streams and die of
+# SIGKILL, which must change neither our output nor the status.
+make_stand_ins() {
+    # The launcher's tools and no dialog program: the machine may have a
+    # real one beside them. A display nobody serves (no server of this
+    # machine has its socket or its lock file).
+    dead=''
+    for n in $(seq 600 699); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { dead=:$n; break; }
+    done
+    [ -n "$dead" ] || fail "no free display number"
+
+    mkdir "$tmp/tools"
+    for tool in dirname readlink mkdir ln sed cat mktemp rm; do
+        ln -s "$(command -v "$tool")" "$tmp/tools/$tool" || fail "no $tool here"
+    done
+    timeout=$(command -v timeout) script=$(command -v script)
+    [ -n "$script" ] || fail "script (util-linux) is missing"
+    cat >"$tmp/stand-in" <<'STAND_IN'
+#!/bin/sh
+{
+    echo "${0##*/}"
+    for arg; do printf '[%s]\n' "$arg"; done
+    echo stdin:
+    cat
+} >>"$KOVRIN_TEST_CALLS"
+echo "to stdout"
+echo "to stderr" >&2
+kill -KILL $$
+STAND_IN
+    chmod +x "$tmp/stand-in"
+    export KOVRIN_TEST_CALLS="$tmp/calls"
+}
+
+# Runs the launcher with the stand-ins $1 (a,b,... or none) on PATH, a
+# display $2 (x, wayland, both, none, or dead: X's, a display nobody
+# serves) and the desktop $3 (- for none):
+# without a terminal, or with $4, the command script runs in one.
+launch() {
+    rm -rf "$tmp/calls" "$tmp/dialogs"
+    mkdir "$tmp/dialogs"
+    for prog in $(echo "$1" | tr , ' '); do
+        [ "$prog" = none ] || ln -s ../stand-in "$tmp/dialogs/$prog"
+    done
+    (
+        # shellcheck disable=SC2030 # the launcher's PATH, for this run alone
+        PATH=$tmp/dialogs:$tmp/tools
+        case $2 in x | both) export DISPLAY=:97 ;; dead) export DISPLAY="$dead" ;; esac
+        case $2 in wayland | both) export WAYLAND_DISPLAY=wayland-97 ;; esac
+        [ "$3" = - ] || export XDG_CURRENT_DESKTOP="$3"
+        if [ -z "${4:-}" ]; then
+            exec "$timeout" 20 "$launcher" </dev/null >"$tmp/out" 2>"$tmp/err"
+        fi
+        SHELL=/bin/sh KL=$launcher KE=$tmp/err exec "$timeout" 20 "$script" -qec "$4" /dev/null \
+            </dev/null >"$tmp/out" 2>&1
+    )
+}
 
 case $case in
 first_start)
@@ -115,7 +189,7 @@ first_start)
     player "$tmp/home"
     run=$HOME/.local/share/kovrin
     start "$prefix/games/kovrin"
-    [ "$(readlink "/proc/$pid/cwd")" = "$run" ] || fail "the game runs in $(readlink "/proc/$pid/cwd"), not $run"
+    [ "$(readlink "/proc/$gamepid/cwd")" = "$run" ] || fail "the game runs in $(readlink "/proc/$gamepid/cwd"), not $run"
     [ "$(game_env SDL12COMPAT_SCALE_METHOD)" = nearest ] || fail "pixels are not kept sharp"
     scale=$(game_env SDL12COMPAT_WINDOW_SCALING)
     [ "${scale:-0}" -ge 2 ] || fail "the window is not enlarged (factor '$scale')"
@@ -167,14 +241,14 @@ choices)
     # Arguments go to the game as they are (any argument: full screen), and
     # a full screen is not a window to enlarge.
     start "$launcher" --fullscreen "two words"
-    [ "$(tr '\0' '|' <"/proc/$pid/cmdline")" = "$tmp/dest/usr/lib/games/kovrin/kovrin|--fullscreen|two words|" ] ||
-        fail "arguments not passed on: $(tr '\0' '|' <"/proc/$pid/cmdline")"
+    [ "$(tr '\0' '|' <"/proc/$gamepid/cmdline")" = "$tmp/dest/usr/lib/games/kovrin/kovrin|--fullscreen|two words|" ] ||
+        fail "arguments not passed on: $(tr '\0' '|' <"/proc/$gamepid/cmdline")"
     [ -z "$(game_env SDL12COMPAT_WINDOW_SCALING)" ] || fail "full screen should not ask for an enlarged window"
     quit
     # XDG_DATA_HOME moves the player's folder; KOVRIN_SCALE picks the factor.
     export XDG_DATA_HOME="$tmp/data" KOVRIN_SCALE=3
     start "$launcher"
-    [ "$(readlink "/proc/$pid/cwd")" = "$tmp/data/kovrin" ] || fail "XDG_DATA_HOME is not used"
+    [ "$(readlink "/proc/$gamepid/cwd")" = "$tmp/data/kovrin" ] || fail "XDG_DATA_HOME is not used"
     [ "$(game_env SDL12COMPAT_WINDOW_SCALING)" = 3 ] || fail "KOVRIN_SCALE=3 is not used"
     quit
     [ -f "$tmp/data/kovrin/save/config" ] || fail "nothing saved under XDG_DATA_HOME"
@@ -182,7 +256,7 @@ choices)
     export XDG_DATA_HOME=relative
     unset KOVRIN_SCALE
     start "$launcher"
-    [ "$(readlink "/proc/$pid/cwd")" = "$HOME/.local/share/kovrin" ] || fail "a relative XDG_DATA_HOME was used"
+    [ "$(readlink "/proc/$gamepid/cwd")" = "$HOME/.local/share/kovrin" ] || fail "a relative XDG_DATA_HOME was used"
     quit
     unset XDG_DATA_HOME
     # A relative HOME is the folder of that name where the launcher starts,
@@ -192,8 +266,8 @@ choices)
     HOME=rel CDPATH=$tmp/decoy
     export CDPATH
     start "$launcher"
-    [ "$(readlink "/proc/$pid/cwd")" = "$tmp/start/rel/.local/share/kovrin" ] ||
-        fail "the game runs in $(readlink "/proc/$pid/cwd") with a relative HOME and CDPATH"
+    [ "$(readlink "/proc/$gamepid/cwd")" = "$tmp/start/rel/.local/share/kovrin" ] ||
+        fail "the game runs in $(readlink "/proc/$gamepid/cwd") with a relative HOME and CDPATH"
     quit
     [ -f "$tmp/start/rel/.local/share/kovrin/save/config" ] || fail "nothing saved in the relative HOME"
     [ -z "$(ls -A "$tmp/decoy/rel/.local/share/kovrin")" ] || fail "the game wrote into CDPATH's folder"
@@ -267,13 +341,12 @@ failed_start_dialog)
     first="kovrin could not start."
     text="$first
 cannot make your folder $home/.local/share/kovrin: Not a directory"
-    # zenity reads backslash escapes; a notification's body is markup.
-    zenity_text="$first
-cannot make your folder $tmp/<b>-x &'\$(id)\\\\n/.local/share/kovrin: Not a directory"
+    # A notification's body is markup; zenity, told so, shows the text as
+    # it is, the backslash too.
     body="cannot make your folder $tmp/&lt;b&gt;-x &amp;'\$(id)\\n/.local/share/kovrin: Not a directory"
     called_as() {
         case $1 in
-        zenity) printf '%s\n' zenity '[--error]' '[--no-markup]' '[--title=kovrin]' "[--text=$zenity_text]" stdin: ;;
+        zenity) printf '%s\n' zenity '[--error]' '[--no-markup]' '[--title=kovrin]' "[--text=$text]" stdin: ;;
         kdialog) printf '%s\n' kdialog '[--title]' '[kovrin]' '[--error]' "[$text]" stdin: ;;
         xmessage) printf '%s\n' xmessage '[-title]' '[kovrin]' '[-center]' '[-file]' '[-]' stdin: "$text" ;;
         notify-send)
@@ -282,49 +355,7 @@ cannot make your folder $tmp/<b>-x &'\$(id)\\\\n/.local/share/kovrin: Not a dire
             ;;
         esac
     }
-    # The launcher's tools and no dialog program: the machine may have a
-    # real one beside them.
-    mkdir "$tmp/tools"
-    for tool in dirname readlink mkdir ln sed cat; do
-        ln -s "$(command -v "$tool")" "$tmp/tools/$tool" || fail "no $tool here"
-    done
-    timeout=$(command -v timeout) script=$(command -v script)
-    [ -n "$script" ] || fail "script (util-linux) is missing"
-    cat >"$tmp/stand-in" <<'STAND_IN'
-#!/bin/sh
-{
-    echo "${0##*/}"
-    for arg; do printf '[%s]\n' "$arg"; done
-    echo stdin:
-    cat
-} >>"$KOVRIN_TEST_CALLS"
-echo "to stdout"
-echo "to stderr" >&2
-kill -KILL $$
-STAND_IN
-    chmod +x "$tmp/stand-in"
-    export KOVRIN_TEST_CALLS="$tmp/calls"
-    # Runs the launcher with the stand-ins $1 (a,b,... or none) on PATH, a
-    # display $2 (x, wayland, both or none) and the desktop $3 (- for none):
-    # without a terminal, or with $4, the command script runs in one.
-    launch() {
-        rm -rf "$tmp/calls" "$tmp/dialogs"
-        mkdir "$tmp/dialogs"
-        for prog in $(echo "$1" | tr , ' '); do
-            [ "$prog" = none ] || ln -s ../stand-in "$tmp/dialogs/$prog"
-        done
-        (
-            PATH=$tmp/dialogs:$tmp/tools
-            case $2 in x | both) export DISPLAY=:97 ;; esac
-            case $2 in wayland | both) export WAYLAND_DISPLAY=wayland-97 ;; esac
-            [ "$3" = - ] || export XDG_CURRENT_DESKTOP="$3"
-            if [ -z "${4:-}" ]; then
-                exec "$timeout" 20 "$launcher" </dev/null >"$tmp/out" 2>"$tmp/err"
-            fi
-            SHELL=/bin/sh KL=$launcher KE=$tmp/err exec "$timeout" 20 "$script" -qec "$4" /dev/null \
-                </dev/null >"$tmp/out" 2>&1
-        )
-    }
+    make_stand_ins
     while read -r progs display desktop want; do
         row="$progs on PATH, display $display, desktop $desktop"
         launch "$progs" "$display" "$desktop"
@@ -376,6 +407,84 @@ ROWS
     [ "$(cat "$tmp/calls" 2>/dev/null)" = "$(printf '%s\n' kdialog '[--title]' '[kovrin]' '[--error]' \
         "[$first" 'KOVRIN_SCALE must be a whole number from 1 to 99, not "0x9"]' stdin:)" ] ||
         fail "KOVRIN_SCALE=0x9: the dialog was not called as expected: $(cat "$tmp/calls" 2>/dev/null)"
+    ;;
+
+game_failure_dialog)
+    # Started as a desktop's menu starts it (no terminal), the launcher
+    # shows a start that fails in the game program itself in the dialog
+    # too: the game's own line, or for a game that ends with status 1 and
+    # says nothing, the launcher's plain reason; the status is the game's.
+    # A game that ran (and quit, or was killed) brings no dialog.
+    install_into "$tmp/dest"
+    launcher=$tmp/dest/usr/games/kovrin
+    game=$tmp/dest/usr/lib/games/kovrin/kovrin
+    mkdir "$tmp/home" "$tmp/runtime"
+    player "$tmp/home"
+    # No Wayland compositor of this machine's either.
+    XDG_RUNTIME_DIR=$tmp/runtime
+    export XDG_RUNTIME_DIR
+    make_stand_ins
+    first="kovrin could not start."
+    # The game's own reason, the line on standard error that says it.
+    game_line() { awk -v start="$1" 'index($0, start) == 1' "$tmp/err"; }
+    for row in "no video driver asked for" "X asked for" "a program that cannot run"; do
+        case $row in
+        "no video driver asked for") unset SDL_VIDEODRIVER ;;
+        "X asked for") SDL_VIDEODRIVER=x11 && export SDL_VIDEODRIVER ;;
+        *)
+            # A game program whose library is missing, as the loader says.
+            mv "$game" "$game.real"
+            printf '#!/bin/sh\necho "%s: error while loading shared libraries: libSDL_gfx.so.15" >&2\nexit 127\n' \
+                "$game" >"$game"
+            chmod 755 "$game"
+            ;;
+        esac
+        launch zenity dead -
+        status=$?
+        case $row in
+        "no video driver asked for") want=1 reason=$(game_line "Couldn't set video mode: ") ;;
+        "X asked for")
+            want=1 reason="the display could not be opened"
+            grep -qx "kovrin: $reason" "$tmp/err" || fail "$row: the launcher did not say why: $(cat "$tmp/err")"
+            ;;
+        *) want=127 reason=$(game_line "$game: error while loading") ;;
+        esac
+        [ $status -eq "$want" ] || fail "$row: status $status, not $want: $(cat "$tmp/err")"
+        [ -n "$reason" ] || fail "$row: the game said nothing: $(cat "$tmp/err")"
+        [ "$(cat "$tmp/calls" 2>/dev/null)" = "$(printf '%s\n' zenity '[--error]' '[--no-markup]' '[--title=kovrin]' \
+            "[--text=$first" "$reason]" stdin:)" ] ||
+            fail "$row: the dialog was not called with '$reason': $(cat "$tmp/calls" 2>/dev/null)"
+        # From a terminal the same failure is seen there, with no dialog.
+        # shellcheck disable=SC2016 # the command's variables are script's shell's
+        launch zenity dead - '"$KL"'
+        status=$?
+        [ $status -eq "$want" ] || fail "$row, in a terminal: status $status, not $want"
+        [ -e "$tmp/calls" ] && fail "$row, in a terminal: a dialog was shown: $(cat "$tmp/calls")"
+        grep -qF -- "$reason" "$tmp/out" || fail "$row, in a terminal: no '$reason' there: $(cat "$tmp/out")"
+    done
+    mv "$game.real" "$game"
+    # Started with no standard input at all, the launcher still runs the
+    # game (with /dev/null), and speaks for it.
+    status=0
+    SDL_VIDEODRIVER=x11 DISPLAY=$dead "$timeout" 20 "$launcher" <&- >"$tmp/out" 2>"$tmp/err" || status=$?
+    { [ $status -eq 1 ] && grep -qx "kovrin: the display could not be opened" "$tmp/err"; } ||
+        fail "no standard input: status $status: $(cat "$tmp/err")"
+    # A game that plays: quit with SIGTERM through the launcher (status 0),
+    # then one killed in the middle (status 137, the signal's): neither is
+    # a failed start.
+    # shellcheck disable=SC2031 # launch set a PATH of its own in a subshell
+    SDL_VIDEODRIVER=dummy DISPLAY=$dead PATH=$tmp/dialogs:$PATH
+    export SDL_VIDEODRIVER DISPLAY
+    rm -f "$tmp/calls"
+    start "$launcher"
+    quit
+    start "$launcher"
+    kill -KILL "$gamepid"
+    wait "$pid"
+    status=$?
+    pid=
+    [ $status -eq 137 ] || fail "a game killed by SIGKILL: the launcher's status is $status, not 137"
+    [ -e "$tmp/calls" ] && fail "a game that played brought a dialog: $(cat "$tmp/calls")"
     ;;
 
 desktop_entry)
@@ -433,8 +542,8 @@ options)
     done
     # After "--" they are the game's arguments, passed on like any other.
     start "$launcher" -- --version
-    [ "$(tr '\0' '|' <"/proc/$pid/cmdline")" = "$tmp/dest/usr/lib/games/kovrin/kovrin|--|--version|" ] ||
-        fail "arguments after -- not passed on: $(tr '\0' '|' <"/proc/$pid/cmdline")"
+    [ "$(tr '\0' '|' <"/proc/$gamepid/cmdline")" = "$tmp/dest/usr/lib/games/kovrin/kovrin|--|--version|" ] ||
+        fail "arguments after -- not passed on: $(tr '\0' '|' <"/proc/$gamepid/cmdline")"
     quit
     # The manual page carries the same version.
     zcat "$tmp/dest/usr/share/man/man6/kovrin.6.gz" | grep -q "^\.TH KOVRIN 6 [0-9-]* \"kovrin $version\"" ||

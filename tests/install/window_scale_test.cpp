@@ -22,4 +22,33 @@ TEST(WindowScale, LargestWholeFactorThatFitsWithRoomForTheFrameAtLeastTwo) {
     for (const Desktop &d : desktops) EXPECT_EQ(WindowScale(d.w, d.h), d.scale) << d.w << "x" << d.h;
 }
 
+// A factor asked for stays, unless its window would be larger than the
+// desktop: then the largest whose window is no larger, at least 1.
+TEST(WindowScale, AskedFactorIsKeptUntilTheWindowWouldNotFitTheDesktop) {
+    struct Asked {
+        int asked, w, h, scale;
+    } cases[] = {
+        {60, 1280, 1024, 4},  // 1280x960: the width decides
+        {5, 1920, 1080, 4},   // 1600x1200 is taller than the desktop
+        {4, 1920, 1080, 4},   // as asked, even with no room left for a panel
+        {3, 1366, 768, 3},    // larger than the launcher's own choice, but it fits
+        {99, 3840, 2160, 9}, {1, 1280, 1024, 1},
+        {7, 1600, 1200, 5},  {2, 320, 240, 1},  // only the plain screen fits
+        {3, 200, 100, 1},                       // not even that: never below 1
+        {60, 0, 0, 60},                         // unknown: as asked
+    };
+    for (const Asked &c : cases)
+        EXPECT_EQ(FittingScale(c.asked, c.w, c.h), c.scale) << c.asked << " on " << c.w << "x" << c.h;
+}
+
+// KOVRIN_SCALE as the launcher takes it; anything else is 0.
+TEST(WindowScale, FactorIsAWholeNumberFromOneTo99) {
+    const struct {
+        const char *text;
+        int value;
+    } cases[] = {{"1", 1},  {"9", 9},   {"10", 10}, {"99", 99}, {nullptr, 0}, {"", 0},   {"0", 0},
+                 {"03", 0}, {"100", 0}, {"-1", 0},  {"+2", 0},  {"2x", 0},    {" 2", 0}, {"2 ", 0}};
+    for (const auto &c : cases) EXPECT_EQ(ScaleFactor(c.text), c.value) << (c.text ? c.text : "(none)");
+}
+
 }  // namespace

@@ -130,5 +130,31 @@ TEST_F(InstalledLauncher, KovrinScaleChoosesTheFactor) {
     EXPECT_EQ(game.WaitExit(), 0) << game.Log();
 }
 
+// A factor whose window would be larger than the desktop gives the largest
+// that fits, said once: on a 1280x1024 desktop, 4 times (1280x960).
+TEST_F(InstalledLauncher, TooLargeKovrinScaleGivesTheLargestThatFits) {
+    XServer desktop(1280, 1024);
+    ASSERT_TRUE(desktop.ok());
+    RunTreePictures pics(KOVRIN_E2E_ASSETS);
+    setenv("KOVRIN_SCALE", "60", 1);
+    Game game(desktop, tree, Launcher());
+    ASSERT_NE(game.WaitForWindow(), 0u) << game.Log();
+    ASSERT_TRUE(game.WaitFor([&](const Shot &s) { return ShowsLogo(s, pics); }, Ms(10000)).ok()) << "no logo";
+    const Look look = LookAt(desktop, game.window(), 4);
+    EXPECT_LE(look.w, desktop.w());
+    EXPECT_LE(look.h, desktop.h());
+    EXPECT_EQ(look.w, 1280);
+    EXPECT_EQ(look.h, 960);
+    EXPECT_TRUE(look.wholePixels) << "the enlarged screen is smoothed";
+    game.RequestClose();
+    EXPECT_EQ(game.WaitExit(), 0) << game.Log();
+    const std::string said =
+        "kovrin: KOVRIN_SCALE=60 makes a window larger than the desktop; it is enlarged 4 times, the most "
+        "that fits\n";
+    const std::string log = game.Log();
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << "said more than once: " << log;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -112,6 +112,9 @@ int ScriptExecMenuCount() { return g_execs; }
 
 // --- the seam
 
+// The tests look at the screen in memory, on SDL's dummy video.
+int SysVideoShown() { return 1; }
+
 Uint32 SysGetTicks() { return g_now; }
 
 void SysDelay(Uint32 ms) {

@@ -53,3 +53,63 @@ TEST(SysPosix, EachPollEmptiesTheQueueAndHandsOnTheQuitRequest) {
     }
     SDL_Quit();
 }
+
+// With no display, the SDL 1.2 on SDL 2 falls back to a video that shows
+// nothing. The seam takes such a video only when SDL_VIDEODRIVER names it,
+// alone or in a list, and otherwise refuses it with SDL's error saying why.
+TEST(SysPosix, AVideoThatShowsNothingIsTakenOnlyByName) {
+    struct Saved {
+        const char *name;
+        std::string value;
+        bool set;
+    } saved[] = {{"SDL_VIDEODRIVER", "", false},
+                 {"DISPLAY", "", false},
+                 {"WAYLAND_DISPLAY", "", false},
+                 {"XDG_RUNTIME_DIR", "", false}};
+    for (Saved &s : saved) {
+        const char *v = getenv(s.name);
+        s.set = v != nullptr;
+        if (v != nullptr) s.value = v;
+    }
+    // No display of this machine's, X's or Wayland's.
+    char runtime[] = "/tmp/kovrin-no-display-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    const struct {
+        const char *asked;  // SDL_VIDEODRIVER, or none
+        int shown;
+    } cases[] = {{nullptr, 0}, {"dummy", 1}, {"offscreen", 1}, {"x11,offscreen", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked ? c.asked : "(none)");
+        if (c.asked) {
+            setenv("SDL_VIDEODRIVER", c.asked, 1);
+        } else {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        char name[32] = "";
+        SDL_VideoDriverName(name, sizeof name);
+        const std::string driver = name;
+        const int shown = SysVideoShown();
+        const std::string error = SDL_GetError();
+        SDL_Quit();
+        if (driver != "dummy" && driver != "offscreen") {
+            ADD_FAILURE() << "SDL took " << driver << " with no display";
+            continue;
+        }
+        EXPECT_EQ(shown, c.shown) << driver;
+        if (!c.shown) {
+            EXPECT_NE(error.find("SDL's " + driver + " video shows nothing"), std::string::npos) << error;
+        }
+    }
+    for (const Saved &s : saved) {
+        if (s.set) {
+            setenv(s.name, s.value.c_str(), 1);
+        } else {
+            unsetenv(s.name);
+        }
+    }
+    rmdir(runtime);
+}

@@ -139,9 +139,25 @@ async function openGame(context, base) {
 // What follows works on a page of playwright-core (Chromium) or of
 // puppeteer-core (Firefox): evaluate, click and keyboard only.
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const message = (page) => page.evaluate(() => document.getElementById('message').textContent);
-const polls = (page) => page.evaluate(() => Module.kovrinFrames || 0);
-const advance = (page, ms) => page.evaluate((t) => window.__clock.advance(t), ms);
+
+// The longest a single call into the page may take, in real time: a page
+// caught in a loop of its own never answers, and the test should fail
+// saying what it asked rather than hold the suite until its cap.
+const ANSWER_MS = 20000;
+class Unanswered extends Error {}
+function answered(call, what, ms = ANSWER_MS) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Unanswered(`the page did not answer in ${ms / 1000} s when ${what}`)), ms);
+  });
+  return Promise.race([call, late]).finally(() => clearTimeout(timer));
+}
+
+const message = (page) => answered(page.evaluate(() => document.getElementById('message').textContent),
+                                   'asked for its message');
+const polls = (page) => answered(page.evaluate(() => Module.kovrinFrames || 0), 'asked for its frame count');
+const advance = (page, ms) => answered(page.evaluate((t) => window.__clock.advance(t), ms),
+                                       `asked to move its clock on by ${ms} ms`);
 
 // Moves the page's clock a little at a time (loading, IndexedDB and the
 // runtime's start answer in real time, the runtime's own timers on the
@@ -403,7 +419,7 @@ module.exports = {
   NAMES, folderOf, storeRecords, startFirefox, FIREFOX, DRIVERS, notice, workerOf, offlineReady,
   PAGE_DIR, EXPECTED, CHROMIUM, FRAME_MS, W, H, GF_PLAY_FRAMES, BEST_VALUE_STAGE_1, KEYS,
   readScript, expectedDir, expectedFile, words, playFrames, assertBuilt, startBrowser, prepare, openGame,
-  message, polls, advance, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
+  message, polls, advance, answered, waitForMessage, waitForStart, runTo, canvasRgb, assertSameFrame, score, heard,
   play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, reloadAndGoOn, sleep,
 };
 
@@ -454,10 +470,11 @@ async function until(page, check, what, tries = 400) {
   let last;
   for (let i = 0; i < tries; i++) {
     try {
-      const value = await check(page);
+      const value = await answered(Promise.resolve(check(page)), `checked: ${what}`);
       if (value) return value;
       last = value;
     } catch (e) {
+      if (e instanceof Unanswered) throw e;
       last = e.message;
     }
     await sleep(50);
@@ -468,7 +485,7 @@ async function until(page, check, what, tries = 400) {
 // The page's worker, once no install is under way: whether one is active,
 // controls the page, waits to take over; the kovrin caches and the files
 // in each. `update` has the browser look for a new worker first.
-const workerState = (page, update = false) => page.evaluate(async (look) => {
+const workerState = (page, update = false) => answered(page.evaluate(async (look) => {
   const reg = await navigator.serviceWorker.getRegistration();
   if (reg && look) await reg.update().catch(() => {});
   const installing = reg && reg.installing;
@@ -488,7 +505,7 @@ const workerState = (page, update = false) => page.evaluate(async (look) => {
     active: !!(reg && reg.active), controlled: !!navigator.serviceWorker.controller,
     waiting: !!(reg && reg.waiting), caches: held,
   };
-}, update);
+}, update), 'asked for its worker\'s state');
 
 // The SHA-256 of each of `files` in the cache `name`, null where missing.
 const cachedSums = (page, name, files) => page.evaluate(async ([cacheName, names]) => {

@@ -10,6 +10,7 @@ const H = 240;
 const CELL = 48;
 const GAP = 8;
 const HUD = 56 / 240;  // the score and time: the top of the picture
+const EDGE = 12;  // what the legend and its buttons leave to the window's edges
 
 const look = (page) => page.evaluate(() => {
   const rect = (el) => {
@@ -35,7 +36,8 @@ const look = (page) => page.evaluate(() => {
 });
 
 const overlap = (a, b) => a.x < b.x + b.w - 0.01 && b.x < a.x + a.w - 0.01 && a.y < b.y + b.h - 0.01 && b.y < a.y + a.h - 0.01;
-const inside = (r, vw, vh) => r.x >= -0.01 && r.y >= -0.01 && r.x + r.w <= vw + 0.01 && r.y + r.h <= vh + 0.01;
+const inside = (r, vw, vh, edge = 0) =>
+  r.x >= edge - 0.01 && r.y >= edge - 0.01 && r.x + r.w <= vw - edge + 0.01 && r.y + r.h <= vh - edge + 0.01;
 const alpha = (colour) => { const m = colour.match(/rgba\([^)]*,\s*([\d.]+)\)/); return m ? Number(m[1]) : 1; };
 const zoomFor = (w, h, ratio) => Math.max(0, Math.floor(Math.min(w * ratio / W, h * ratio / H)));
 
@@ -85,6 +87,12 @@ function check(l, ratio, touch) {
     } else {
       assert.ok(l.legend, `${where}: no legend`);
       assert.ok(inside(l.legend, vw, vh), `${where}: the legend leaves the window`);
+      // Clear of the window's edges, its buttons too.
+      for (const r of [l.legend, ...l.bar]) {
+        const name = r === l.legend ? 'the legend' : `"${r.name}"`;
+        assert.ok(inside(r, vw, vh, EDGE), `${where}: ${name} ${JSON.stringify([r.x, r.y, r.w, r.h])} lies within ` +
+                                           `${EDGE} px of the window's edge`);
+      }
       assert.ok(!overlap(l.legend, picture), `${where}: the legend covers the picture`);
       if (l.layout === 'legend-beside') assert.ok(l.legend.x >= picture.x + picture.w, `${where}: the legend is not beside`);
       else assert.ok(l.legend.y >= picture.y + picture.h, `${where}: the legend is not under`);

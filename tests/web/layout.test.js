@@ -10,8 +10,9 @@
 // pixels a side, clear of the others, and clear of the picture unless the
 // window leaves no room beside or under the smallest picture (then
 // see-through, the picture's middle uncovered); on a tie between beside and
-// under, a wide window has them beside, a tall one under. The legend's rows
-// read as rows; nothing scrolls.
+// under, a wide window has them beside, a tall one under. The legend and its
+// buttons keep clear of the window's edges, and its rows read as rows;
+// nothing scrolls.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -34,8 +35,11 @@ const GROUPS = [
   {ratio: 2.625, touch: true, sizes: [[412, 915], [915, 412]]},
   {ratio: 3, touch: true, sizes: [[390, 844], [844, 390], [360, 640], [640, 360], [320, 240]]},
   {ratio: 4, touch: true, sizes: [[240, 320], [320, 240], [412, 915], [915, 412]]},
+  // (1000x520 and 1000x530: the legend beside, its buttons under it, would
+  // be a little less high than the window, too high to leave its edges clear.)
   {ratio: 1, touch: false, sizes: [...WINDOWS, [1000, 700], [1013, 700], [1025, 700], [1026, 700], [1280, 800],
-                                   [1280, 1000], [320, 240], [480, 360], [700, 1000], [500, 700]]},
+                                   [1280, 1000], [320, 240], [480, 360], [700, 1000], [500, 700],
+                                   [1000, 520], [1000, 530]]},
   {ratio: 2, touch: false, sizes: [[1000, 700], [1440, 900], [640, 480]]},
   {ratio: 1.5, touch: false, sizes: [[1024, 700], [1366, 768], [1280, 720]]},
 ];

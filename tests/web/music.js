@@ -3,8 +3,7 @@
 // piece, and their comparison with the desktop program's decoding.
 'use strict';
 const assert = require('node:assert');
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const {answered, sleep} = require('./helpers.js');
 
 // The page decodes a piece as it plays, a couple of seconds ahead of what
 // is heard; on the tests' clock, which stands still while a test looks,
@@ -14,15 +13,18 @@ const hearWhole = (page) => page.evaluate(() => { Module.kovrinMusicAhead = 40; 
 
 // Waits (in real time: the page decodes between its frames, on the
 // browser's own tasks) until the page has started the buffers of the
-// piece `file` (a path under sound/bgm/) from its first sample to its last,
-// one after the other; resolves to those samples as 16-bit little-endian,
-// interleaved, as the desktop's mixer takes them.
-async function musicPlayed(page, file, seconds = 60) {
+// piece `file` (a path under sound/bgm/) from its first sample on, one after
+// the other, up to the frame `to` of what it plays (the piece's length when
+// left out; a looping piece goes on past it); resolves to the samples from
+// the frame `from` on as 16-bit little-endian, interleaved, as the desktop's
+// mixer takes them, and to the piece's length in frames.
+async function musicPlayed(page, file, {from = 0, to = 0, seconds = 60} = {}) {
   for (let i = 0; i < seconds * 10; i++) {
-    const samples = await page.evaluate((f) => {
+    const samples = await answered(page.evaluate(([f, first, last]) => {
       const info = SDL.audios.find((a) => a && a.source.endsWith(f));
       const frames = info && info.kovrinMusic && info.kovrinMusic.frames;
       if (!frames) return null;
+      const end = last || frames;
       // The buffers of the first time it was played, in the order heard.
       const mine = window.startedSounds.filter((b) => b && b.kovrinPiece === info.source);
       if (!mine.length) return null;
@@ -31,32 +33,35 @@ async function musicPlayed(page, file, seconds = 60) {
       const parts = [];
       for (const b of buffers) {
         if (b.kovrinAt !== at) return null;  // not yet (or a buffer lost: the test times out)
-        parts.push(b);
+        if (at + b.length > first) parts.push(b);
         at += b.length;
-        if (at >= frames) break;
+        if (at >= end) break;
       }
-      if (at < frames) return null;
+      if (at < end) return null;
       const channels = parts[0].numberOfChannels;
-      const out = new Int16Array(frames * channels);
-      let frame = 0;
+      const out = new Int16Array((end - first) * channels);
+      let frame = parts[0].kovrinAt;
+      let o = 0;
       for (const b of parts) {
         const planes = [];
         for (let c = 0; c < channels; c++) planes.push(b.getChannelData(c));
-        for (let i = 0; i < b.length && frame < frames; i++, frame++) {
+        for (let i = 0; i < b.length && frame < end; i++, frame++) {
+          if (frame < first) continue;
           for (let c = 0; c < channels; c++) {
-            out[frame * channels + c] = Math.max(-32768, Math.min(32767, Math.round(planes[c][i] * 32768)));
+            out[o++] = Math.max(-32768, Math.min(32767, Math.round(planes[c][i] * 32768)));
           }
         }
       }
       const bytes = new Uint8Array(out.buffer);
       let s = '';
       for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return {rate: parts[0].sampleRate, channels, data: btoa(s)};
-    }, file);
+      return {rate: parts[0].sampleRate, channels, frames, data: btoa(s)};
+    }, [file, from, to]), `asked for the music ${file}`);
     if (samples) return {...samples, data: Buffer.from(samples.data, 'base64')};
     await sleep(100);
   }
-  throw new Error(`the page never started the music ${file}`);
+  throw new Error(`the page never started the music ${file} from its first sample to frame ${to || 'its last'} ` +
+                  `in ${seconds} s`);
 }
 
 // The page's samples against the desktop program's (raw 16-bit stereo at

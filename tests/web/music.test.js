@@ -13,6 +13,11 @@ const vm = require('node:vm');
 const LIBRARY = path.join(__dirname, '../../src/platform/web/library_kovrin.js');
 const READ_MS = 1;
 const PCM_SHORTS = 4096;
+// The longest any test's page may run (its pieces are a few seconds, the
+// looping one is heard for five), and the most tasks it may run at one
+// moment of its clock.
+const QUIET_MS = 60000;
+const STILL_TASKS = 100000;
 
 // Pieces by path: interleaved 16-bit samples; `broken` cannot be opened.
 function piece(frames, channels = 2) {
@@ -143,10 +148,27 @@ function makePage(files, late = {}) {
   // Buffers started of the stream heard first, in order: [{buffer, when}].
   b.heard = () => b.sources.filter((s) => s.buffer.kovrinStream === b.sources[0].buffer.kovrinStream);
   // Runs the page's tasks until `until` ms (all of them when absent),
-  // ending the sources whose time is up as the audio clock passes.
+  // ending the sources whose time is up as the audio clock passes. A page
+  // that never falls quiet, or whose tasks go on without its clock moving
+  // (a timer set for now again and again), fails the test rather than
+  // holding it for ever.
   b.run = (until = Infinity) => {
     const endOf = (s) => (s.when + s.buffer.length / s.buffer.sampleRate) * 1000;
+    let still = 0;
+    let last = b.now;
     for (;;) {
+      if (b.now > QUIET_MS) {
+        const s = b.music.stream;
+        throw new Error(`the page was still busy after ${QUIET_MS / 1000} s of its clock: ` +
+                        `${b.sources.filter((x) => !x.ended && !x.stopped).length} buffers playing, ` +
+                        `the music ${s ? s.state : 'over'}`);
+      }
+      still = b.now === last ? still + 1 : 0;
+      last = b.now;
+      if (still > STILL_TASKS) {
+        throw new Error(`the page ran ${STILL_TASKS} tasks at ${b.now} ms without its clock moving ` +
+                        `(a timer set for now again and again), the music ${b.music.stream ? b.music.stream.state : 'over'}`);
+      }
       b.tasks.sort((x, y) => x.at - y.at || x.order - y.order);
       const playing = b.sources.filter((s) => !s.ended && !s.stopped);
       const task = b.tasks[0];

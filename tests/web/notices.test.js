@@ -1,7 +1,8 @@
 // notices.test.js - the page's notices (storage refused, failing, records
 // left out) cover nothing: in every layout, on small phones held sideways
 // too, no notice lies over the picture's score and time or over any
-// control, whose middles still answer a tap (Quit ends the game). A notice
+// control, whose middles still answer a tap (Quit ends the game); where the
+// window has room off the picture, the notice lies there. A notice
 // can be closed, and stays closed for the visit, over "play again" too; a
 // notice of another kind shows.
 'use strict';
@@ -46,8 +47,11 @@ const look = (page) => page.evaluate((hud) => {
   return {notice: shown(box) ? rect(box) : null, picture, hud: {...picture, h: picture.h * hud}, controls, points};
 }, HUD);
 
-function checkClear(l, where) {
+// `off`: the window has room for the notice off the picture, where it
+// goes rather than over the picture's lower part.
+function checkClear(l, where, off = false) {
   assert.ok(l.notice, `${where}: no notice`);
+  if (off) assert.ok(!overlap(l.notice, l.picture), `${where}: the notice lies over the picture though there is room off it`);
   assert.ok(!overlap(l.notice, l.hud), `${where}: the notice covers the score and time`);
   for (const c of l.controls) {
     assert.ok(!overlap(l.notice, c), `${where}: the notice covers "${c.name}"`);
@@ -66,7 +70,7 @@ for (const c of [
   {width: 390, height: 844, ratio: 3, touch: true},
   {width: 640, height: 480, ratio: 1, touch: false},
   {width: 1024, height: 768, ratio: 1, touch: false},
-  {width: 1366, height: 768, ratio: 1, touch: false},
+  {width: 1366, height: 768, ratio: 1, touch: false, off: true},
 ]) {
   const where = `${c.width}x${c.height}${c.touch ? ' touch' : ''}`;
   test(`${where}: storage refused, then records left out: the notices cover nothing; Quit ends the game`, async () => {
@@ -76,7 +80,7 @@ for (const c of [
     await context.addInitScript(refuseStorage);
     const page = await openGame(context, env.base);
     assert.match(await notice(page), /does not keep your records/);
-    checkClear(await look(page), `${where}, ready to start`);
+    checkClear(await look(page), `${where}, ready to start`, c.off);
 
     if (c.touch) {
       const b = await page.locator('#overlay').boundingBox();
@@ -85,9 +89,9 @@ for (const c of [
       await page.keyboard.press('z');
     }
     await runTo(page, 120, false);
-    checkClear(await look(page), `${where}, playing`);
+    checkClear(await look(page), `${where}, playing`, c.off);
     await page.evaluate((names) => Module.kovrinNews('damaged', names), LONG);
-    checkClear(await look(page), `${where}, playing, records left out`);
+    checkClear(await look(page), `${where}, playing, records left out`, c.off);
 
     if (c.touch) {
       const q = await page.locator('[data-key="quit"]').boundingBox();
@@ -97,7 +101,7 @@ for (const c of [
     }
     await waitForEnd(page);
     if (!c.touch) await page.keyboard.up('Escape');
-    checkClear(await look(page), `${where}, ended`);
+    checkClear(await look(page), `${where}, ended`, c.off);
     assert.deepStrictEqual(page.errors, []);
     await context.close();
   });

@@ -237,6 +237,7 @@ test('late files: the early ones once the page may start, the others when asked 
     ['missing', {'/sound/bgm/02.ogg': null}, undefined, 'missing'],
     ['short', {'/sound/bgm/02.ogg': Buffer.alloc(199, 2)}, undefined, 'missing'],
     ['another build\'s', {'/sound/bgm/02.ogg': other}, undefined, 'missing'],
+    ['short, no crypto.subtle', {'/sound/bgm/02.ogg': Buffer.alloc(199, 2)}, {}, 'missing'],
     ['another build\'s, no crypto.subtle: the size alone', {'/sound/bgm/02.ogg': other}, {}, 'in'],
   ])) {
     const pieces = {...late};

@@ -113,6 +113,28 @@ for (const c of [
   });
 }
 
+// Named once even when nothing is saved before the next visit, and left
+// as it was all along: the page notes what it named, and deletes nothing.
+test('a stored record left out is named once, with no save before the next visit', async () => {
+  const key = '/save/config';
+  const db = NAMES.db('/save', '/');
+  let before;
+  const {context, page} = await visitWith(async (p) => {
+    await storeRecords(p, db, [
+      {key: '/save/work.sav', value: record(GOOD)},
+      {key, value: '({timestamp: 5, mode: 0o100666, contents: new Uint8Array(4096)})'}]);
+    before = await storedValue(p, db, key);
+  });
+  assert.ok((await notice(page)).includes(`left as they are: ${key}.`), `the notice: "${await notice(page)}"`);
+  await page.reload();
+  await waitForStart(page);
+  assert.strictEqual(await notice(page), '', 'the record is named again');
+  assert.strictEqual(await storedValue(page, db, key), before, 'the record was changed');
+  assert.deepStrictEqual(Buffer.from(await readFile(page, '/save/work.sav')), GOOD);
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
+
 test('records kept by earlier pages are moved into the game\'s own, once, and played on', async () => {
   const config = expectedFile('browser', 'config');
   const replay = expectedFile('browser', 'replay_data_j0.dat');

@@ -4,8 +4,8 @@
 // answer changes nothing once the player went on without; each save's copy
 // is asked to commit before the game goes on; a copy that fails once is made
 // again at the next save, or when the page is hidden or goes away, one that
-// keeps failing is said from the second failure on; a save completed just
-// before the tab closes is kept.
+// keeps failing is said from the second failure on; a game that has ended
+// copies nothing more; a save completed just before the tab closes is kept.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -278,6 +278,33 @@ for (const c of [
     await context.close();
   });
 }
+
+// Once the game has ended the tab has let go of the records (the next tab
+// may be playing on them): a file changed after that is not copied when
+// the page is hidden or goes away, and no failed copy is said.
+test('a game that has ended copies nothing more, and says nothing of it', async () => {
+  const context = await env.browser.newContext();
+  const page = await openGame(context, env.base);
+  await clickAndPlay(page, SHORT(100), undefined, false);
+  await waitForEnd(page);
+  const stored = await storedFile(page, '/save/config');
+  assert.ok(stored, 'the settings were not kept');
+  await page.evaluate(() => {
+    const bytes = FS.readFile('/save/config');
+    bytes[0] ^= 0xff;
+    FS.writeFile('/save/config', bytes);
+    for (let i = 0; i < 2; i++) {
+      window.dispatchEvent(new PageTransitionEvent('pagehide', {persisted: true}));
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }
+  });
+  await sleep(500);  // IndexedDB is off the page's clock
+  assert.deepStrictEqual(await storedFile(page, '/save/config'), stored, 'a tab that let go copied a file');
+  assert.strictEqual(await notice(page), '');
+  assert.deepStrictEqual(page.errors, []);
+  await context.close();
+});
 
 test('a save completed just before the tab closes is kept', async () => {
   const context = await env.browser.newContext();

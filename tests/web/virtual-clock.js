@@ -16,6 +16,7 @@
   let nextId = 1;
   let order = 0;
   const timers = [];
+  const STILL = 100000;
 
   class VirtualDate extends RealDate {
     constructor(...args) {
@@ -39,12 +40,21 @@
 
   window.__clock = {
     stepWall(ms) { wall += ms; },
+    // A page that sets a timer for now again and again would hold the
+    // clock for ever: past STILL timers at one moment, it throws instead.
     advance(ms) {
       const end = now + ms;
+      let still = 0;
       for (;;) {
         timers.sort((a, b) => a.at - b.at || a.order - b.order);
         if (timers.length === 0 || timers[0].at > end) break;
         const t = timers.shift();
+        still = t.at === now ? still + 1 : 0;
+        if (still > STILL) {
+          timers.unshift(t);
+          throw new Error(`the page set ${STILL} timers in a row for ${now - start} ms of its clock, ` +
+                          'which never moved on');
+        }
         now = t.at;
         try {
           if (typeof t.fn === 'function') t.fn(...t.args);

@@ -3,8 +3,12 @@
 // its folder (with and without no-store), one that serves the page only as
 // its folder; an upload seen half done, then whole; the late files, kept
 // only as this build's, and taken over by the next build without the
-// network; the game at a site's top beside another program and the zip's
-// licences, which the worker leaves to the network.
+// network, and so are those fetched before the worker took over that the
+// browser's HTTP cache did not keep, in by then or coming after; the game
+// at a site's top
+// beside another program and the zip's licences, and a sibling folder whose
+// name starts the same, which the worker leaves to the network; in
+// Chromium, an install that runs out of room keeps nothing of its build.
 //
 // Each test has a stand-in host of its own (an origin of its own, so a
 // fresh site to the browser) in front of web/serve.js, serving the build
@@ -21,8 +25,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {serve} = require('../../web/serve.js');
 const {
-  PAGE_DIR, DRIVERS, NAMES, workerOf, readScript, assertSameFrame, play, keyboardInput, waitForStart, waitForEnd,
-  visit, until, workerState, cachedSums,
+  PAGE_DIR, DRIVERS, NAMES, workerOf, lateOf, readScript, assertSameFrame, play, keyboardInput, waitForStart,
+  waitForEnd, prepare, visit, until, workerState, cachedSums,
 } = require('./helpers.js');
 
 const SOURCE = path.join(__dirname, '..', '..');
@@ -55,19 +59,29 @@ function makeBuild(mark, {change = () => {}, late = []} = {}) {
 // The stand-in host: the game under `folder`, passed on to web/serve.js of
 // `host.build`'s folder (or, file by file, of `host.from[file]`'s);
 // `pages` (path -> [type, text]) served by the host itself, the files
-// named in `host.unstored` with no-store.
+// named in `host.unstored` with no-store; `host.hold(file)` holds that
+// file's answers back until the function it returns is called,
+// `host.hold(file, true)` their bodies alone (the headers go at once).
 // `redirect`: /FOLDER/index.html answered with a 308 to /FOLDER/;
 // `noStore`: the page sent with Cache-Control: no-store; `folderOnly`:
 // the page is at /FOLDER/ alone (index.html is not found).
 async function standIn(folder, {redirect = false, noStore = false, folderOnly = false, pages = {}} = {}) {
   const upstream = new Map();  // a build's folder -> its serve.js
   const host = {build: null, from: {}, unstored: new Set(), down: false, folder};
+  const held = new Map();  // a file -> the answer's wait
+  const bodies = new Map();  // a file -> its body's wait
+  host.hold = (file, body = false) => {
+    let release;
+    (body ? bodies : held).set(file, new Promise((resolve) => { release = resolve; }));
+    return release;
+  };
   const server = http.createServer(async (req, res) => {
     if (host.down) {
       req.socket.destroy();
       return;
     }
     const url = new URL(req.url, 'http://host');
+    if (held.has(url.pathname.slice(folder.length))) await held.get(url.pathname.slice(folder.length));
     if (pages[url.pathname]) {
       const [type, text] = pages[url.pathname];
       res.writeHead(200, {'Content-Type': type}).end(text);
@@ -93,7 +107,13 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
       const headers = {...answer.headers};
       if ((noStore && (name === '' || name === 'index.html')) || host.unstored.has(name)) headers['cache-control'] = 'no-store';
       res.writeHead(answer.statusCode, headers);
-      answer.pipe(res);
+      if (!bodies.has(name)) {
+        answer.pipe(res);
+        return;
+      }
+      res.flushHeaders();
+      answer.pause();
+      bodies.get(name).then(() => answer.pipe(res));
     });
     ask.on('error', () => res.destroy());
     ask.end();
@@ -305,6 +325,123 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       host.close();
     }
   });
+
+  // The install keeps the late files the page has fetched from the
+  // browser's HTTP cache (and waits for one still coming). One the cache
+  // does not keep (no-store) the page asks for again through the worker
+  // once the worker has taken over: at once when it is in by then, else
+  // when it comes.
+  test(`${name}: late files the page fetched before the worker took over, which the browser did not cache, are kept for offline play`, async () => {
+    const tab = await launched();
+    const late = lateOf(PAGE_DIR);
+    const a = makeBuild('first', {late, change: (dir) => {
+      for (const file of late) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
+    }});
+    // Two of the files the page fetches as soon as it may start: one in
+    // before the worker comes, one whose bytes come after it took over
+    // (not in Firefox, whose install waits for those bytes itself).
+    const comes = name === 'chromium';
+    const head = fs.readFileSync(path.join(PAGE_DIR, 'kovrin.data'));
+    const [before, after] = JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late.filter((f) => f.early);
+    const state = (page) => page.evaluate((paths) => paths.map((p) => Module.kovrinLate.state(p)).join(),
+                                          [before.path, after.path]);
+    const host = await standIn('/');
+    host.unstored.add(before.name);
+    host.unstored.add(after.name);
+    try {
+      host.build = a;
+      const releaseWorker = host.hold('sw.js');
+      const releaseAfter = comes ? host.hold(after.name, true) : () => {};
+      let page = await visitGame(name, tab, host.base);
+      await until(page, async (p) => (await state(p)) === (comes ? 'in,coming' : 'in,in'), `${before.path} never came`);
+      releaseWorker();
+      await kept(page);
+      releaseAfter();
+      await until(page, async (p) => (await state(p)) === 'in,in', `${after.path} never came`);
+      const sums = await until(page, async (p) => {
+        const s = await cachedSums(p, a.cache('/'), [before.name, after.name]);
+        return s[before.name] && s[after.name] && s;
+      }, 'the worker did not keep both late files');
+      for (const f of [before, after]) assert.strictEqual(sums[f.name], f.sha256, f.path);
+      await page.close();
+
+      host.down = true;
+      page = await visitGame(name, tab, host.base);
+      await until(page, async (p) => (await state(p)) === 'in,in', 'offline, the late files are not in');
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      host.close();
+    }
+  });
+
+  test(`${name}: a sibling folder whose name starts as the game's is the network's`, async () => {
+    const tab = await launched();
+    const sibling = '// another program of the site\n';
+    const host = await standIn('/games/kovrin/', {pages: {
+      '/games/kovrim/kovrin.js': ['text/javascript', sibling],
+    }});
+    try {
+      host.build = makeBuild('first');
+      const page = await visitGame(name, tab, host.base);
+      await kept(page);
+      const text = await page.evaluate(async () => (await fetch('/games/kovrim/kovrin.js')).text());
+      assert.ok(text === sibling, `the worker answered for a folder beside its own (${text.length} bytes)`);
+      assert.deepStrictEqual(page.errors, []);
+      await page.close();
+    } finally {
+      host.close();
+    }
+  });
+
+  if (name === 'chromium') {
+    test('chromium: an install that runs out of room part-way keeps nothing of its build; one with room keeps it all', async () => {
+      const tab = await launched();
+      const a = makeBuild('first');
+      const host = await standIn('/');
+      const cdp = await tab.context().newCDPSession(tab);
+      const origin = new URL(host.base).origin;
+      // Room for the small files, not for all (the program and the
+      // pictures are most of the build).
+      await cdp.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 400000});
+      try {
+        host.build = a;
+        let page = await prepare(await tab.context().newPage());
+        await page.addInitScript(() => {
+          const register = ServiceWorkerContainer.prototype.register;
+          ServiceWorkerContainer.prototype.register = function (...args) {
+            const registered = register.apply(this, args);
+            /** @type {any} */ (window).__installed = registered.then((reg) => new Promise((resolve) => {
+              const worker = reg.installing;
+              if (!worker) return resolve((reg.waiting || reg.active).state);
+              worker.addEventListener('statechange', () => {
+                if (worker.state !== 'installing') resolve(worker.state);
+              });
+            }));
+            return registered;
+          };
+        });
+        await page.goto(host.base);
+        await waitForStart(page);
+        assert.strictEqual(await until(page, (p) => p.evaluate(() => /** @type {any} */ (window).__installed), 'the worker was not installed'),
+                           'redundant', 'the install did not fail');
+        const names = await page.evaluate(() => caches.keys());
+        assert.deepStrictEqual(names, [], 'a cache of the failed install is left');
+        await page.close();
+
+        await cdp.send('Storage.overrideQuotaForOrigin', {origin});
+        page = await visitGame(name, tab, host.base);
+        const state = await kept(page);
+        assert.deepStrictEqual(Object.keys(state.caches), [a.cache('/')]);
+        assert.deepStrictEqual(state.caches[a.cache('/')].sort(), a.files.map((f) => `/${f}`).sort());
+        assert.deepStrictEqual(page.errors, []);
+        await page.close();
+      } finally {
+        await cdp.send('Storage.overrideQuotaForOrigin', {origin}).catch(() => {});
+        host.close();
+      }
+    });
+  }
 
   test(`${name}: the game at a site's top leaves another program and the zip's licences to the network`, async () => {
     const tab = await launched();

@@ -2,10 +2,13 @@
 // Linux: SDL and the C library, called directly.
 #include "platform/sdl_queue.h"
 #include "platform/sys.h"
+#include "platform/video_shown.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+
+int SysVideoShown() { return VideoDriverShown(); }
 
 Uint32 SysGetTicks() { return SDL_GetTicks(); }
 

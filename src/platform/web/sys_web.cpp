@@ -34,6 +34,9 @@ constexpr double kMaxBusyMs = 100;
 
 }  // namespace
 
+// The page's canvas is always there to show the screen.
+int SysVideoShown() { return 1; }
+
 Uint32 SysGetTicks() { return SDL_GetTicks(); }
 
 void SysDelay(Uint32 ms) {

@@ -9,6 +9,7 @@
 // refuses on Windows).
 #include "platform/sdl_queue.h"
 #include "platform/sys.h"
+#include "platform/video_shown.h"
 
 #include <io.h>
 #include <windows.h>
@@ -35,6 +36,10 @@ bool Wide(const char *path, wchar_t *out, int size) {
 }
 
 }  // namespace
+
+// The classic SDL 1.2 takes its dummy video only by name; the same rule
+// holds should another SDL stand in for it.
+int SysVideoShown() { return VideoDriverShown(); }
 
 Uint32 SysGetTicks() { return SDL_GetTicks(); }
 
