@@ -2,15 +2,17 @@
 # in its footer, its style sheet and its scripts put in place of the tags
 # that load them, so the page costs no more requests than one file:
 #
-#   cmake -DSOURCE=web/index.html -DOUT=build-web/index.html -DVERSION=1.2.3 -P cmake/web-page.cmake
+#   cmake -DSOURCE=web/index.html -DOUT=build-web/index.html -DVERSION=1.2.3 \
+#         -DPOSTER=web/poster.png -P cmake/web-page.cmake
 #
 # `<link rel="stylesheet" href="F.css">` becomes a <style> with F.css' text,
 # and the lines `<script src="page/M.js"></script>` (one after another)
 # one <script> with the modules joined in that order. Each module is a
 # function's scope of its own, so only what it returns is shared. Their
 # comment lines stay in the sources: the page is sent without them.
+# `@KOVRIN_POSTER@` becomes the poster's data URL (data-url.cmake).
 cmake_minimum_required(VERSION 3.16)
-foreach(var SOURCE OUT VERSION)
+foreach(var SOURCE OUT VERSION POSTER)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "web-page.cmake needs -D${var}=...")
   endif()
@@ -59,6 +61,10 @@ if(tags)
   string(REPLACE "${run}" "<script>\n${script}</script>\n" page "${page}")
 endif()
 string(REPLACE "@PROJECT_VERSION@" "${VERSION}" page "${page}")
+# The poster, where the style sheet names it.
+include("${CMAKE_CURRENT_LIST_DIR}/data-url.cmake")
+kovrin_data_url("${POSTER}" image/png poster)
+string(REPLACE "@KOVRIN_POSTER@" "${poster}" page "${page}")
 
 # Written only when it changes, so an unchanged build keeps its worker.
 if(EXISTS "${OUT}")

@@ -115,12 +115,16 @@ add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
 
 # The page itself, with the version in its footer and its style sheet and
 # scripts (web/page.css, web/page/*.js, in the order index.html loads them)
-# inside it.
+# inside it, and in the style sheet the poster: the title screen that
+# stands in the game's place from the first paint until the game starts
+# (web/poster.png, kovrin-assetgen --web-poster), as a data URL, so that no
+# request of its own holds it up.
 file(GLOB WEB_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*.js ${CMAKE_SOURCE_DIR}/web/*.css)
 add_custom_command(OUTPUT ${WEB_STAGE}/index.html
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT=${WEB_STAGE}/index.html
-    -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
+    -DVERSION=${PROJECT_VERSION} -DPOSTER=${CMAKE_SOURCE_DIR}/web/poster.png -P ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${WEB_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
+    ${CMAKE_SOURCE_DIR}/web/poster.png ${CMAKE_SOURCE_DIR}/cmake/data-url.cmake
   VERBATIM)
 set(WEB_KEPT manifest.webmanifest icon-192.png icon-512.png)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest

@@ -48,7 +48,9 @@ pid_t Spawn(const std::vector<std::string> &argv, const std::string &display, co
     args.push_back(nullptr);
     pid_t pid = fork();
     if (pid != 0) return pid;
-    // Child.
+    // Child: a process group of its own, so that whatever it starts (the
+    // launcher runs the game as its child) goes with it at the end.
+    setpgid(0, 0);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
@@ -372,7 +374,7 @@ Game::Game(XServer &x, const RunTree &tree, const std::string &program, std::vec
 
 Game::~Game() {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        kill(-pid_, SIGKILL);
         Reap(pid_, Ms(5000));
     }
 }

@@ -20,7 +20,11 @@
 // Then a first visit on four networks (Chromium's own throttling, the CPU
 // at 4x, nothing stored): the time from the navigation until the page
 // offers to play, the bytes the server sent until then, the time from the
-// tap to the logo's first frame, and the bytes of the whole visit once the
+// tap to the logo's first frame, the title's music after the title for a
+// player who taps at once and skips the logo at once (from the game's
+// playing the title's piece, with the title's first frame, to its first
+// sample at the audio output: its file still on its way, the piece plays
+// from its first bytes), and the bytes of the whole visit once the
 // game has played into the stage and the page has fetched what it fetches
 // for a game (the effects, the title's piece, the worker's own: a longer
 // game fetches nothing more, as firstvisit.test.js checks).
@@ -221,8 +225,12 @@ async function firstVisit(browser, folder, net) {
     await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
     await page.goto(`http://127.0.0.1:${server.address().port}/`, {waitUntil: 'commit'});
     const ready = await waitFor(page, '"Click to play"', () => window.readyAt, 120);
-    // The game's first frame (library_kovrin.js tells the page of each).
+    // The game's first frame (library_kovrin.js tells the page of each),
+    // and the title's piece once its first sample is started.
     await page.evaluate(() => {
+      Module.kovrinOnMusic = (piece) => {
+        if (/\/02\.ogg$/.test(piece.path) && !window.titleMusic) window.titleMusic = piece;
+      };
       const onFrame = Module.kovrinOnFrame;
       Module.kovrinOnFrame = function () {
         Module.kovrinOnFrame = onFrame;
@@ -233,10 +241,12 @@ async function firstVisit(browser, folder, net) {
     await page.click('#overlay');
     const logo = await waitFor(page, 'the logo', () => window.firstFrameAt, 120);
     const tap = await page.evaluate(() => window.tapAt);
-    await waitFor(page, 'the logo', `(Module.kovrinFrames || 0) >= ${LOGO_FRAMES}`, 120);
+    // The logo skipped at once.
+    await waitFor(page, 'the logo', '(Module.kovrinFrames || 0) >= 2', 120);
     await press(page, 'z');
     const title = await framesDone(page);
     await waitFor(page, 'the title', `(Module.kovrinFrames || 0) >= ${title + TITLE_FRAMES}`, 120);
+    const music = await waitFor(page, 'the title\'s music', () => window.titleMusic, 120);
     await press(page, 'z');
     // Everything the game has asked for is in, and the worker keeps the page.
     await waitFor(page, 'the sounds', () => {
@@ -245,7 +255,8 @@ async function firstVisit(browser, folder, net) {
     }, 120);
     await waitFor(page, 'the worker', async () => !!(navigator.serviceWorker && navigator.serviceWorker.controller), 120);
     await sleep(2000);
-    return {name: net.name, readyMs: ready, before, logoMs: logo - tap, visit: sent()};
+    return {name: net.name, readyMs: ready, before, logoMs: logo - tap, musicMs: music.ok ? music.ms : NaN,
+            visit: sent()};
   } finally {
     await context.close();
     server.close();
@@ -344,14 +355,15 @@ async function main() {
     for (const net of NETWORKS) visits.push(await firstVisit(browser, folder, net));
     console.log('');
     console.log('A first visit, nothing stored, the page served gzipped, CPU 4x: until the page offers to play, ' +
-                'the bytes sent by then, from the tap to the logo\'s first frame, and the bytes of the visit ' +
-                'with a game:');
+                'the bytes sent by then, from the tap to the logo\'s first frame, the title\'s music after the ' +
+                'title for a player who taps and skips the logo at once, and the bytes of the visit with a game:');
     console.log('');
-    console.log('| network | "Tap to play" s | on the wire before it MB | tap to the logo ms | a first visit with a game MB |');
-    console.log('|---|---:|---:|---:|---:|');
+    console.log('| network | "Tap to play" s | on the wire before it MB | tap to the logo ms | ' +
+                'the title\'s music after the title s | a first visit with a game MB |');
+    console.log('|---|---:|---:|---:|---:|---:|');
     for (const v of visits) {
       console.log(`| ${v.name} | ${f(v.readyMs / 1000)} | ${f(v.before / 1e6, 3)} | ${f(v.logoMs, 0)} | ` +
-                  `${f(v.visit / 1e6, 3)} |`);
+                  `${f(v.musicMs / 1000)} | ${f(v.visit / 1e6, 3)} |`);
     }
     console.log('');
     console.log('A first visit behind three kinds of host, Lighthouse\'s mobile network (1.6 Mbit/s, 150 ms), ' +

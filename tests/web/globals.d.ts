@@ -28,6 +28,7 @@ interface Window {
   kovrinBuildMark: any;
   musicDecoded: any;
   oggRefused: any;
+  pieceStarts: any;
   readyAt: any;
   startedSounds: any;
   tapAt: any;

@@ -658,3 +658,32 @@ async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
   return host;
 }
 module.exports.standInHost = standInHost;
+
+// (records) What a database of the page's kind holds under `key`, as a
+// text that tells apart every shape a record may have (a Date, bytes of
+// any kind, nested objects), or null where there is nothing.
+const storedValue = (page, db, key) => page.evaluate(([name, k, store, version]) => new Promise((resolve, reject) => {
+  const describe = (v) => {
+    if (v === null || typeof v !== 'object') return JSON.stringify(v === undefined ? '(undefined)' : v);
+    if (v instanceof Date) return `Date(${v.getTime()})`;
+    if (v instanceof ArrayBuffer || ArrayBuffer.isView(v)) {
+      const bytes = v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
+      let sum = 0;
+      for (const b of bytes) sum = (sum * 31 + b) % 1000000007;
+      return `${Object.prototype.toString.call(v)}(${bytes.length}, ${sum})`;
+    }
+    return `{${Object.keys(v).sort().map((p) => `${p}: ${describe(v[p])}`).join(', ')}}`;
+  };
+  const open = indexedDB.open(name, version);
+  open.onupgradeneeded = () => open.result.createObjectStore(store);
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const get = open.result.transaction([store]).objectStore(store).get(k);
+    get.onsuccess = () => {
+      open.result.close();
+      resolve(get.result === undefined ? null : describe(get.result));
+    };
+    get.onerror = () => reject(get.error);
+  };
+}), [db, key, NAMES.STORE, NAMES.VERSION]);
+module.exports.storedValue = storedValue;

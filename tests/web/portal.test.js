@@ -4,8 +4,8 @@
 // one origin keep their own records and offline copies, and both run at
 // once. Keys reach the game after a click into
 // the frame; the full-screen button works where the frame allows it and
-// hides where it does not; storage the frame is refused is said as in a
-// private window; another program of the origin that keeps files under
+// hides where it does not; storage the frame is refused is said for what
+// it is (the frame of another site, not a private window); another program of the origin that keeps files under
 // the names earlier pages used ("/save"), and holds their lock, neither
 // reaches the game nor is reached by it. In Chromium and Firefox; taps in
 // a frame in Chromium's touch emulation.
@@ -120,7 +120,12 @@ for (const [browserName, driver] of Object.entries(DRIVERS)) {
         await waitForStart(frame);
         assert.strictEqual(await readFile(frame, '/save/config'), null, 'the other program\'s file was read');
         assert.strictEqual(await frame.evaluate(() => !document.getElementById('fullscreen').hidden), c.allow === 'fullscreen');
-        if (c.blocked) assert.match(await notice(frame), /does not keep your records/);
+        if (c.blocked) {
+          // The cause named: the portal's frame, not a private window.
+          const said = await notice(frame);
+          assert.match(said, /keeps no storage for this game inside another site's page/, `the notice: "${said}"`);
+          assert.doesNotMatch(said, /private window/);
+        }
 
         // A click into the frame, then the keys of the page reach the game.
         await frame.click('#overlay');

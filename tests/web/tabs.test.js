@@ -3,14 +3,16 @@
 // it starts once the first has closed, from the records the first kept, so
 // a best value set in the first survives the second. A tab that has let go
 // writes nothing more, however its storage fails and recovers; a game that
-// stopped lets go; a tab kept waiting is offered to play without saves.
+// stopped lets go; a tab kept waiting is offered to play without saves. A
+// tab whose records another page has read since (pre.js's claims) writes
+// nothing over them.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const {
   BEST_VALUE_STAGE_1, readScript, words, playFrames, expectedFile, startBrowser, prepare, openGame, waitForMessage,
   waitForStart, advance, runTo, play, keyboardInput, clickAndPlay, waitForEnd, readFile, storedFile, failingPuts,
-  sleep, NAMES,
+  sleep, NAMES, notice,
 } = require('./helpers.js');
 
 let env;
@@ -158,5 +160,52 @@ test('a tab kept waiting is offered to play without saves, and lets go of the ga
   });
   assert.deepStrictEqual(locks, {held: [NAMES.lock('/')], pending: 0});
   assert.deepStrictEqual([...second.errors, ...third.errors], []);
+  await context.close();
+});
+
+// What a page does as it reads the records, done meanwhile by "another
+// page": a claim one above the last in the game's database of `folder`
+// (pre.js), and `config` kept as the newer settings.
+const readMeanwhile = (tab, config) => tab.evaluate(([name, store, version, bytes]) => new Promise((resolve, reject) => {
+  const open = indexedDB.open(name, version);
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const tx = open.result.transaction([store], 'readwrite');
+    const claims = tx.objectStore(store);
+    const last = claims.openKeyCursor(IDBKeyRange.bound(['generation', -Infinity], ['generation', Infinity]), 'prev');
+    last.onsuccess = () => {
+      const n = last.result ? last.result.key[1] : 0;
+      claims.add({generation: n + 1}, ['generation', n + 1]);
+      claims.put({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes)}, '/save/config');
+    };
+    tx.oncomplete = () => {
+      open.result.close();
+      resolve();
+    };
+    tx.onerror = () => reject(tx.error);
+  };
+}), [NAMES.db('/save', '/'), NAMES.STORE, NAMES.VERSION, Array.from(expectedFile('browser', 'config'))]);
+
+test('a tab whose records another page has read since writes nothing over them, and says so', async () => {
+  const context = await env.browser.newContext();
+  const first = await openGame(context, env.base);
+  await clickAndPlay(first, SHORT.slice(0, 4), undefined, false);
+  await runTo(first, 80, false);  // a game under way: its resume files are kept
+  const resume = await storedFile(first, '/save/work.sav');
+  assert.ok(resume, 'the tab kept nothing');
+  await readMeanwhile(first, expectedFile('browser', 'config'));
+  await play(first, SHORT.slice(4), keyboardInput(first), false);
+  await waitForEnd(first);
+  assert.deepStrictEqual(Buffer.from(await storedFile(first, '/save/config')), expectedFile('browser', 'config'),
+                         'the older settings went over the newer');
+  assert.deepStrictEqual(await storedFile(first, '/save/work.sav'), resume);
+  assert.match(await notice(first), /^Another tab of this browser has opened your records since this one did/);
+  // The page that reads next reads the newer settings, and keeps its own.
+  const next = await openGame(context, env.base);
+  assert.deepStrictEqual(Buffer.from(await readFile(next, '/save/config')), expectedFile('browser', 'config'));
+  await clickAndPlay(next, [{polls: 49, down: 'Escape'}], undefined, false);
+  await waitForEnd(next);
+  assert.deepStrictEqual(await storedFile(next, '/save/config'), await readFile(next, '/save/config'));
+  assert.deepStrictEqual([...first.errors, ...next.errors], []);
   await context.close();
 });

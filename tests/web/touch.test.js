@@ -311,3 +311,20 @@ test('a touch laptop: mouse, then touch, then mouse, then touch', async () => {
   assert.deepStrictEqual(page.errors, []);
   await context.close();
 });
+
+// A tablet with a mouse plugged in (its main pointer the touch screen): the
+// first click on "Tap to play" starts the game, and the keys' legend takes
+// the controls' place.
+test('a touch-first device: the first mouse click on "Tap to play" starts the game', async () => {
+  const context = await env.browser.newContext(phone(1024, 768));
+  const page = await openGame(context, env.base);
+  assert.strictEqual(await page.textContent('#message'), 'Tap to play');
+  const box = await page.locator('#answer').boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await runTo(page, 10, false);
+  assert.deepStrictEqual(await page.evaluate(() => ({
+    overlay: document.getElementById('overlay').hidden,
+    touching: document.documentElement.classList.contains('touching'),
+  })), {overlay: true, touching: false});
+  await context.close();
+});

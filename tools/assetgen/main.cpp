@@ -3,12 +3,15 @@
 //   kovrin-assetgen OUTDIR [--previews PREVIEWDIR]
 //   kovrin-assetgen --icons ICONDIR
 //   kovrin-assetgen --web-icons DIR
+//   kovrin-assetgen --web-poster FILE
 //
 // Every picture is drawn and every sound synthesized here; nothing is read.
 // The icons for desktops are written apart, as ICONDIR/NxN/apps/kovrin.png
 // (the layout of an icon theme), because they are installed, not played;
 // the browser page's icons as DIR/icon-N.png, at the sizes browsers ask a
-// web app's manifest for.
+// web app's manifest for; the page's poster as FILE: the title screen, which
+// the page shows in the game's place from its first paint until the game
+// starts (packed: it is part of the page itself).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +37,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: kovrin-assetgen OUTDIR [--previews PREVIEWDIR]\n"
                  "       kovrin-assetgen --icons ICONDIR\n"
-                 "       kovrin-assetgen --web-icons DIR\n");
+                 "       kovrin-assetgen --web-icons DIR\n"
+                 "       kovrin-assetgen --web-poster FILE\n");
     return 2;
 }
 
@@ -75,6 +79,11 @@ int writeWebIcons(const fs::path &dir) {
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return writeIcons(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--web-icons") == 0) return writeWebIcons(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--web-poster") == 0) {
+        if (writePng(argv[2], titleScreen(), false, true)) return 0;
+        std::fprintf(stderr, "kovrin-assetgen: could not write %s\n", argv[2]);
+        return 1;
+    }
     if (argc != 2 && argc != 4) return usage();
     if (argc == 4 && std::strcmp(argv[2], "--previews") != 0) return usage();
     const fs::path out = argv[1];

@@ -206,18 +206,21 @@ bool writePng(const std::string &path, const Image &img, bool keyTransparent, bo
     return writeBytes(path, out);
 }
 
-bool writePreviews(const std::string &dir) {
-    const Image sheetImg = makeSpriteSheet(), font = makeDigitFont();
-    Screen play = playFrame(sheetImg, font);
-
+Image titleScreen() {
     Screen title;
     title.blt(makeTitle(), 0, 0);
     title.blt(makeUnderline(), screen::kUnderlineX[0], screen::kUnderlineY);
+    return title.px;
+}
+
+bool writePreviews(const std::string &dir) {
+    const Image sheetImg = makeSpriteSheet(), font = makeDigitFont();
+    Screen play = playFrame(sheetImg, font);
 
     Screen results = playFrame(sheetImg, font);
     results.blt(makeResults(), 0, 0);
     results.number(font, 23450, 8, 130 + 6 * 10, 70);
 
-    return writePng(dir + "/play.png", play.px) && writePng(dir + "/title.png", title.px) &&
+    return writePng(dir + "/play.png", play.px) && writePng(dir + "/title.png", titleScreen()) &&
            writePng(dir + "/results.png", results.px);
 }

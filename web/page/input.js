@@ -123,8 +123,8 @@ var pageInput = (function () {
   window.addEventListener('blur', mouseUp);
 
   // The input in use decides what the page shows: the on-screen controls
-  // from a touch on, the keys' legend from a key or a mouse elsewhere on
-  // the page (a laptop may have both), and a gamepad's button hides the
+  // from a touch on, the keys' legend from a key or a mouse click elsewhere
+  // on the page (a laptop may have both), and a gamepad's button hides the
   // on-screen controls too. A phone or tablet (a touch screen as its main
   // pointer) starts with the controls, any other with the legend: its look
   // at once (a class needs no layout; pageStart lays the page out with the
@@ -141,9 +141,17 @@ var pageInput = (function () {
   }
   document.addEventListener('touchstart', function () { setTouching(true); }, {capture: true, passive: true});
   document.addEventListener('keydown', function (event) { if (event.isTrusted) setTouching(false); }, true);
+  // The mouse's click, not its press, brings the legend: the layout that
+  // changes under a press would take the click from what was pressed (the
+  // first click on "Tap to play" would not start the game).
+  var mouseDown = false;
   document.addEventListener('pointerdown', function (event) {
     var target = /** @type {Element} */ (event.target);
-    if (event.pointerType === 'mouse' && !target.closest('.touchpad')) setTouching(false);
+    mouseDown = event.pointerType === 'mouse' && !target.closest('.touchpad');
+  }, true);
+  document.addEventListener('click', function () {
+    if (mouseDown) setTouching(false);
+    mouseDown = false;
   }, true);
   // Whether any button of a pad the browser shows is down.
   function padPressed() {

@@ -1,8 +1,9 @@
 // loading.js - the loading: the progress bar and how much is left
 // (`progress()`, from emscripten's "Downloading data... (RECEIVED/TOTAL)"),
 // and what pre.js reports of the records and the other tab (`news()`):
-// the waits said over the picture, storage refused or failing, records
-// left out and sounds that did not come said in a notice. Owns the wait said, the progress's text and
+// the waits said over the picture, storage refused (and why) or failing,
+// the game taken over by another tab, records left as they are and
+// sounds that did not come said in a notice. Owns the wait said, the progress's text and
 // which news were said. Calls pageMessages (show, update, offerWithoutSaves)
 // and pageNotices (say, kind).
 'use strict';
@@ -44,11 +45,36 @@ var pageLoading = (function () {
     'reading': 'Reading your records…',
     'refused': 'This browser does not keep your records here (a private window, or storage turned off): ' +
                'the game plays, but forgets your settings and records when you leave.',
+    'refused-frame': 'This browser keeps no storage for this game inside another site\'s page (it withholds ' +
+                     'it from other sites\' frames): the game plays, but forgets your settings and records ' +
+                     'when you leave. Played on its own page, the game keeps them.',
+    'taken': 'Another tab of this browser has taken over the game, as this one had not answered for a while: ' +
+             'the game plays on here, but nothing more of it is kept.',
+    'stale': 'Another tab of this browser has opened your records since this one did: so as not to write ' +
+             'older records over newer ones, nothing more of the game in this tab is kept.',
     'failing': 'Saving in this browser has stopped working (the storage may be full): ' +
                'the game plays on, but what you do now may not be kept.',
     'saving': '',
   };
-  /** @param {string} what @param {string[]} [detail] */
+  // The game's own files: a record left as it is in the place of one of
+  // them means that file is not saved.
+  /** @type {Object<string, string>} */
+  var OWN = {
+    '/save/config': 'so your settings and records last for this visit only',
+    '/save/work.sav': '', '/save/item_wk.sav': '', '/replay/0/replay_data_j0.dat': '',
+  };
+  /** @param {string[]} names */
+  function leftAsTheyAre(names) {
+    var text = 'Some records in this browser\'s storage are of a kind this version of the game does not ' +
+               'read, and are left as they are: ' + names.join(', ') + '. The game plays without them.';
+    names.forEach(function (name) {
+      if (!Object.prototype.hasOwnProperty.call(OWN, name)) return;
+      text += ' While it is there, the game\'s ' + name + ' is not saved in its place' +
+              (OWN[name] ? ', ' + OWN[name] : '') + '.';
+    });
+    return text;
+  }
+  /** @param {string} what @param {string[] | string} [detail] */
   function news(what, detail) {
     if (what === 'other-tab' || what === 'reading') {
       waitingFor = what;
@@ -60,18 +86,18 @@ var pageLoading = (function () {
       // The browser has not answered for a while: the player may go on
       // without saves.
       pageMessages.offerWithoutSaves();
-    } else if (what === 'refused' || what === 'failing') {
-      if (!said[what]) pageNotices.say(what, NEWS[what]);  // said once
+    } else if (what === 'refused' || what === 'failing' || what === 'taken' || what === 'stale') {
+      // Said once; the refusal with its cause (another site's frame).
+      if (!said[what]) pageNotices.say(what, NEWS[what === 'refused' && detail === 'frame' ? 'refused-frame' : what]);
       said[what] = true;
     } else if (what === 'damaged') {
-      pageNotices.say(what, 'Some of your records could not be read and were left out: ' + detail.join(', ') +
-          '. The rest are in; the game\'s next save of each file replaces it.');
+      pageNotices.say(what, leftAsTheyAre(/** @type {string[]} */ (detail)));
     } else if (what === 'saving') {
       if (pageNotices.kind() === 'failing') pageNotices.say('failing', '');
     } else if (what === 'sounds-missing') {
       // (library_kovrin.js: a sound the network never brought is lost
       // alone.)
-      var names = (detail || []).map(function (file) { return file.replace(/^.*\//, '').replace(/\.[^.]*$/, ''); });
+      var names = (Array.isArray(detail) ? detail : []).map(function (file) { return file.replace(/^.*\//, '').replace(/\.[^.]*$/, ''); });
       pageNotices.say(what, 'Some sounds did not come from the site and are not heard this time: ' +
           names.join(', ') + '. The rest of the sound plays; loading the page again may bring them.');
     }

@@ -2,8 +2,9 @@
 // `Module` (the page's side of kovrin.js, pre.js and library_kovrin.js),
 // the offer to play once all is in (browsers play sound only after a
 // click, a tap or a key), the game's end and stop, and the service worker's
-// registration. Owns whether the worker was registered. Calls every other
-// module; runs last.
+// registration (or, on an address that is not secure, the word that
+// offline play is not available there). Owns whether the worker was
+// registered. Calls every other module; runs last.
 'use strict';
 var pageStart = (function () {
   function start() {
@@ -41,6 +42,15 @@ var pageStart = (function () {
       });
     }
     register();
+  }
+
+  // An address that is not secure (plain http on a LAN) allows no worker:
+  // the page plays and keeps the records, but not itself for offline play.
+  // Said before the records are read, so that what they bring is said last.
+  if (!window.isSecureContext) {
+    document.getElementById('offline-note').hidden = false;
+    pageNotices.say('insecure', 'This address is plain http, not a secure one: offline play is not available ' +
+                    'here. The game plays and keeps your records; from an https:// address it also plays offline.');
   }
 
   // The picture's size with the first frame: a layout asked for here would

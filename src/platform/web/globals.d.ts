@@ -41,6 +41,9 @@ declare function _kovrin_music_pcm(): number;
 declare function _kovrin_music_read(): number;
 declare function _kovrin_music_rewind(): number;
 declare function _kovrin_music_close(): void;
+declare function _kovrin_music_stream(): void;
+declare function _kovrin_music_room(bytes: number): number;
+declare function _kovrin_music_feed(bytes: number, whole: number): number;
 
 // library_kovrin.js' own objects ($kovrinMusic, ...).
 declare var kovrinClock: any;

@@ -355,8 +355,20 @@ mergeInto(LibraryManager.library, {
   // audio clock (looked at every frame). A looping piece goes on from its
   // first sample after its last. What is held decoded is what has not been
   // heard yet: a couple of seconds, whatever the piece's length.
+  //
+  // A piece whose file is still on its way plays from its first bytes on:
+  // the decoder reads them as they arrive (Module.kovrinLate.chunks, from
+  // package.js), and should it run out of bytes before the piece runs out
+  // of samples it waits ('dry') and goes on with the next bytes, where it
+  // stopped: what was decoded plays on meanwhile, and a wait longer than
+  // that is silence, never a sample lost or played twice. The bytes that
+  // came this way are checked as the file's (size, SHA-256) once all are
+  // in; a piece whose check fails is not heard from then on, as a missing
+  // one. Where the page has no such way, the piece starts once its file is
+  // in.
   $kovrinMusic__deps: ['$SDL', 'kovrin_music_open', 'kovrin_music_channels', 'kovrin_music_rate',
     'kovrin_music_frames', 'kovrin_music_pcm', 'kovrin_music_read', 'kovrin_music_rewind', 'kovrin_music_close',
+    'kovrin_music_stream', 'kovrin_music_room', 'kovrin_music_feed',
     '$stringToNewUTF8', 'free', 'Mix_HaltMusic'],
   $kovrinMusic: {
     sliceMs: 3,
@@ -364,6 +376,7 @@ mergeInto(LibraryManager.library, {
     chunkFrames: 8192,
     firstFrames: 2048,  // the first buffer, heard sooner
     soonS: 0.5,     // decoded without rests until this far ahead
+    prerollS: 0.2,  // decoded before a piece still arriving is heard
     aheadS: 2,      // decoded this far ahead of the audio clock, then waits
     lowS: 1,        // until only this much is left
     stream: null,   // the piece playing (or waiting for its file)
@@ -411,7 +424,7 @@ mergeInto(LibraryManager.library, {
       kovrinMusic.stop();
       var job = info.kovrinMusic;
       var stream = {info: info, path: job.path, loop: loops != 0 && loops != 1, id: ++kovrinMusic.streams,
-                    state: 'waiting', at: 0, next: -1, sources: [], fill: null, askedAt: performance.now(),
+                    state: 'waiting', at: 0, next: -1, sources: [], queue: [], fill: null, askedAt: performance.now(),
                     busyMs: 0};
       var gain = SDL.audioContext['createGain']();
       gain['connect'](SDL.audioContext['destination']);
@@ -433,34 +446,109 @@ mergeInto(LibraryManager.library, {
       kovrinMusic.stream = stream;
       SDL.music.audio = audio;
       var late = kovrinSound.late(job.path);
-      if (late === 'waiting' || late === 'coming') {
-        Module['kovrinLate'].want(job.path, function (ok) {
-          if (kovrinMusic.stream !== stream) return;
-          if (ok) {
-            stream.inAt = performance.now();
-            kovrinMusic.begin(stream);
-          } else {
-            kovrinSound.lost();
-            kovrinMusic.fail(stream);
-          }
-        });
+      if ((late === 'waiting' || late === 'coming') && Module['kovrinLate'].chunks) {
+        kovrinMusic.arrive(stream);
+      } else if (late === 'waiting' || late === 'coming') {
+        kovrinMusic.wait(stream);
       } else {
         stream.inAt = stream.askedAt;
         kovrinMusic.begin(stream);
       }
     },
+    // Starts once the whole file is in.
+    wait: function (stream) {
+      Module['kovrinLate'].want(stream.path, function (ok) {
+        if (kovrinMusic.stream !== stream) return;
+        if (ok) {
+          stream.inAt = performance.now();
+          kovrinMusic.begin(stream);
+        } else {
+          kovrinSound.lost();
+          kovrinMusic.fail(stream);
+        }
+      });
+    },
     begin: function (stream) {
       var path = stringToNewUTF8(stream.path);
       var opened = _kovrin_music_open(path) === 0;
       _free(path);
+      kovrinMusic.ready(stream, opened);
+    },
+    // The piece's bytes as they arrive, from package.js:
+    //   Module.kovrinLate.chunks(path, take, done)
+    // for a late file not in yet fetches it unless it is on its way, then
+    // calls take(bytes, at) with its bytes in order from its very first
+    // byte (those that came before the call at once, so a piece played, or
+    // played again, while its file is on its way still starts at its first
+    // sample), at being where in the file bytes starts (undefined: right
+    // after the last; bytes the decoder has had already are passed over,
+    // so a fetch begun again from the first byte changes nothing), and
+    // done(ok) once all are in and checked (ok: the file is in the file
+    // system) or the file is missing (the piece is then not heard). bytes
+    // are copied at once, not kept. Bytes that do not begin with the
+    // piece's first (its first page's mark, 'OggS') cannot be decoded: the
+    // piece then starts once the whole file is in.
+    arrive: function (stream) {
+      _kovrin_music_stream();
+      stream.arriving = true;
+      stream.have = 0;
+      stream.state = 'opening';
+      Module['kovrinLate'].chunks(stream.path, function (bytes, at) {
+        if (kovrinMusic.stream !== stream || !stream.arriving) return;
+        if (!stream.have && (at || !(bytes[0] === 0x4f && bytes[1] === 0x67 && bytes[2] === 0x67 && bytes[3] === 0x53))) {
+          if (!bytes.length) return;
+          _kovrin_music_close();
+          stream.arriving = false;
+          stream.state = 'waiting';
+          kovrinMusic.wait(stream);
+          return;
+        }
+        var from = stream.have - (at === undefined ? stream.have : at);
+        if (from < 0 || from >= bytes.length) return;
+        var part = from ? bytes.subarray(from) : bytes;
+        var room = _kovrin_music_room(part.length);
+        if (!room) {
+          kovrinMusic.fail(stream);
+          return;
+        }
+        HEAPU8.set(part, room);
+        stream.have += part.length;
+        kovrinMusic.fed(stream, _kovrin_music_feed(part.length, 0));
+      }, function (ok) {
+        if (kovrinMusic.stream !== stream || !stream.arriving) return;
+        if (!ok) {
+          kovrinSound.lost();
+          kovrinMusic.fail(stream);
+          return;
+        }
+        stream.whole = true;
+        kovrinMusic.release(stream);
+        kovrinMusic.fed(stream, _kovrin_music_feed(0, 1));
+      });
+    },
+    // More bytes came (opened: kovrin_music_feed's answer): the piece opens
+    // once its headers are in, the decoding goes on where it ran dry.
+    fed: function (stream, opened) {
+      if (stream.state === 'opening') {
+        if (opened === 1) return;
+        stream.inAt = performance.now();
+        kovrinMusic.ready(stream, opened === 0);
+      } else if (stream.state === 'dry') {
+        stream.state = 'decoding';
+        kovrinMusic.schedule(0);
+      }
+    },
+    // Opened (or not): its first samples are decoded at once. A piece still
+    // arriving has its length once it has been decoded to its end.
+    ready: function (stream, opened) {
       stream.channels = opened ? _kovrin_music_channels() : 0;
       stream.rate = opened ? _kovrin_music_rate() : 0;
       stream.frames = opened ? _kovrin_music_frames() : 0;
-      if (!opened || stream.channels < 1 || stream.frames < 1 || stream.rate < 1) {
+      if (!opened || stream.channels < 1 || (stream.frames < 1 && !stream.arriving) || stream.rate < 1) {
         kovrinMusic.fail(stream);
         return;
       }
-      stream.info.kovrinMusic.frames = stream.frames;
+      if (stream.frames) stream.info.kovrinMusic.frames = stream.frames;
       stream.pcm = HEAP16.subarray(_kovrin_music_pcm() >> 1, (_kovrin_music_pcm() >> 1) + 4096);
       stream.state = 'decoding';
       kovrinMusic.schedule(0);
@@ -476,7 +564,9 @@ mergeInto(LibraryManager.library, {
       var stream = kovrinMusic.stream;
       if (!stream) return;
       kovrinMusic.stream = null;
-      if (stream.state === 'decoding' || stream.state === 'ahead' || stream.state === 'ending') _kovrin_music_close();
+      if (stream.state === 'decoding' || stream.state === 'ahead' || stream.state === 'dry' || stream.state === 'opening') {
+        _kovrin_music_close();
+      }
       stream.state = 'stopped';
       stream.sources.forEach(function (source) {
         source['onended'] = null;
@@ -488,6 +578,7 @@ mergeInto(LibraryManager.library, {
       });
       stream.sources.forEach(function (source) { kovrinMusic.held -= source.kovrinBytes; });
       stream.sources = [];
+      stream.queue = [];
       stream.fill = null;
     },
     // The page's tests and benchmark hear of each piece once its first
@@ -503,11 +594,33 @@ mergeInto(LibraryManager.library, {
                                fileMs: (stream.inAt || stream.askedAt) - stream.askedAt,
                                busyMs: stream.busyMs + (ok ? performance.now() - stream.sliceAt : 0)});
     },
-    // Starts the chunk filled (frames of it) where the last one ends.
+    // The chunk filled (frames of it) is ready. A piece still arriving
+    // starts once a little is ready (prerollS), and so again after its
+    // bytes ran out for longer than what was decoded lasted: a wait for the
+    // network is then one silence, not one between every two buffers.
     start: function (stream, frames) {
-      var context = SDL.audioContext;
       var fill = stream.fill;
       stream.fill = null;
+      var queue = stream.queue;
+      var starved = stream.next >= 0 && stream.next < SDL.audioContext['currentTime'];
+      if (stream.arriving && !stream.whole && (queue.length || stream.next < 0 || starved)) {
+        queue.push({fill: fill, frames: frames});
+        var ready = 0;
+        queue.forEach(function (q) { ready += q.frames; });
+        if (ready < kovrinMusic.prerollS * stream.rate) return;
+      } else {
+        queue.push({fill: fill, frames: frames});
+      }
+      kovrinMusic.release(stream);
+    },
+    release: function (stream) {
+      var queue = stream.queue;
+      stream.queue = [];
+      queue.forEach(function (q) { kovrinMusic.launch(stream, q.fill, q.frames); });
+    },
+    // Starts the chunk where the last one ends.
+    launch: function (stream, fill, frames) {
+      var context = SDL.audioContext;
       var buffer = fill.buffer;
       if (frames < buffer.length) {
         buffer = context['createBuffer'](stream.channels, frames, stream.rate);
@@ -553,13 +666,24 @@ mergeInto(LibraryManager.library, {
       var channels = stream.channels;
       var chunk = kovrinMusic.chunkFrames;
       var more = true;
+      if (stream.pcm.buffer !== HEAP16.buffer) {
+        stream.pcm = HEAP16.subarray(_kovrin_music_pcm() >> 1, (_kovrin_music_pcm() >> 1) + 4096);
+      }
       do {
         var bytes = _kovrin_music_read();
+        if (bytes < 0) {
+          // The bytes come slower than the piece plays: on with the next.
+          stream.state = 'dry';
+          more = false;
+          break;
+        }
         var frames = Math.min(bytes >> 1, stream.pcm.length) / channels | 0;
         if (frames === 0) {
+          if (!stream.info.kovrinMusic.frames) stream.info.kovrinMusic.frames = stream.at;
           // The piece's end: a looping piece goes on from its first sample.
           if (stream.loop && stream.at > 0 && _kovrin_music_rewind() === 0) continue;
           if (stream.fill && stream.fill.done) kovrinMusic.start(stream, stream.fill.done);
+          kovrinMusic.release(stream);
           _kovrin_music_close();
           stream.state = 'ended';
           if (!stream.sources.length) kovrinMusic.stream = null;

@@ -11,14 +11,28 @@
 // in several rounds (a tab closed meanwhile loses the save) and its late
 // answer would write older files over the game's.
 //
+// Each folder's database also holds the readers' claims: a page that reads
+// the records adds a record under the key ['generation', N] (N one more
+// than the last; no timestamp, so IDBFS's index of files never lists it)
+// in the transaction that reads them. Every copy it makes then adds and
+// deletes ['generation', N + 1] before its files: once a later page has
+// read (and so claimed N + 1), that add fails and the whole copy with it,
+// in the same transaction. So only the page that read last writes, and an
+// older record never goes over a newer one, whatever the tabs do. (A
+// transaction asked to commit() may commit the rest of it whatever failed,
+// as Firefox's does: copies are asked to commit at once only where Web
+// Locks keep to one writer anyway.)
+//
 // One origin serves many programs (a game portal's folders, a free host's
 // projects), so every name the page keeps things under is the game's and
 // its folder's: the databases "kovrin:/FOLDER/:save" and ":replay", the
-// lock "kovrin:/FOLDER/:game" (the worker's caches, sw.js, likewise). Pages
-// of earlier versions kept the records in the databases "/save" and
-// "/replay", names any program of the origin may use: while the game's own
-// database of a folder is empty, the game's files found there (their names
-// and sizes) are moved over; those databases are only ever read.
+// lock "kovrin:/FOLDER/:game" and, where the browser has no Web Locks,
+// the lease "kovrin:/FOLDER/:lease" (the worker's caches, sw.js,
+// likewise). Pages of earlier versions kept the records in the databases
+// "/save" and "/replay", names any program of the origin may use: while
+// the game's own database of a folder is empty, the game's files found
+// there (their names and sizes) are moved over; those databases are only
+// ever read.
 //
 // The page is told what happens through Module.kovrinNews(what, detail):
 //   'other-tab'  another tab of this browser runs the game; this one waits
@@ -27,10 +41,18 @@
 //                has not let go, for a while (the page offers
 //                Module.kovrinPlayWithoutSaves())
 //   'read'       the records are in (or the player chose to go without)
-//   'damaged'    records that could not be read, or whose names run
-//                through one of the game's files, were left out (detail:
-//                their names); the rest are in
+//   'damaged'    records this page cannot take as the game's files (of a
+//                shape it does not know, or whose names run through one of
+//                the game's files) are left in storage as they are, and
+//                the game does not save over them (detail: their names,
+//                each named on one visit only); the rest are in
 //   'refused'    the browser keeps nothing; the game plays on regardless
+//                (detail 'frame': in a frame of another site, whose storage
+//                the browser withholds)
+//   'taken'      another tab took the game over (this one stopped renewing
+//                its lease for a while): this tab keeps nothing more
+//   'stale'      another tab read or saved the records after this one: its
+//                copy was refused, and it keeps nothing more
 //   'failing'    a save could not be copied twice running
 //   'saving'     a copy succeeded again after that
 
@@ -53,6 +75,9 @@ Module['preRun'].push(function () {
   // The largest file the game writes (the replay), and the files earlier
   // pages kept under names shared with the whole origin, by their sizes.
   var MAX_BYTES = 144000;
+  var LOCKS = !!(navigator.locks && navigator.locks.request);
+  var CLAIM = 'generation';
+  var KEEP_CLAIMS = 1000;  // the claims kept: a page read that many visits ago still cannot write
   var OLD_FILES = {'/save/config': 4096, '/save/work.sav': 4096, '/save/item_wk.sav': 4096,
                    '/replay/0/replay_data_j0.dat': 144000};
   var GAME_FILES = Object.keys(OLD_FILES);
@@ -63,12 +88,11 @@ Module['preRun'].push(function () {
 
   // state: 'reading', then 'on' (copies are made), 'off' (nothing is kept),
   // or 'failing' (copies are tried, the last two failed); 'left' once the
-  // tab has let go of the game (it writes nothing more). `dropped`: the
-  // keys of the records left out, by folder, deleted from the game's own
-  // database with the folder's next copy (made at once), so that each is
-  // named once.
+  // tab has let go of the game, or another has taken it (it writes nothing
+  // more). `claim`: each folder's claim N (see above). `unkept`: the game's
+  // files whose stored record was left as it is: never copied over it.
   var storage = {state: 'reading', db: {}, kept: {}, busy: 0, failures: 0, waiting: [], release: null,
-                 dropped: {}};
+                 claim: {}, unkept: {}};
   Module['kovrinStorage'] = storage;
 
   FOLDERS.forEach(function (folder) { FS.mkdir(folder); });
@@ -82,8 +106,18 @@ Module['preRun'].push(function () {
     // The run tree has replay/0; the game never makes folders itself.
     if (!FS.analyzePath('/replay/0').exists) FS.mkdir('/replay/0');
     news('read');
-    if (storage.state === 'off' && !storage.declined) news('refused');
+    if (storage.state === 'off' && !storage.declined) news('refused', inOtherSitesFrame() ? 'frame' : undefined);
     removeRunDependency('kovrin-storage');
+  }
+  // A frame whose page is of another origin: browsers that withhold storage
+  // from other sites' frames refuse it there, whatever the player set.
+  function inOtherSitesFrame() {
+    try {
+      if (window.top === window.self) return false;
+      return !window.top.location.href;
+    } catch (error) {
+      return true;  // the portal's page is not ours to look at
+    }
   }
   Module['kovrinPlayWithoutSaves'] = function () {
     if (started) return;
@@ -97,7 +131,8 @@ Module['preRun'].push(function () {
 
   // Why a stored record cannot be a file of the folder it was found in, or
   // '' when it can. A directory's record (IDBFS keeps those too) is fine
-  // and restores nothing.
+  // and restores nothing. A record this build cannot take may be another
+  // version's or another program's: it is left in storage as it is.
   function damage(folder, key, value) {
     if (typeof key !== 'string' || key.indexOf(folder + '/') !== 0) return 'a name outside ' + folder;
     var parts = key.split('/');
@@ -126,7 +161,8 @@ Module['preRun'].push(function () {
   }
 
   // Writes what the browser kept into the folders; returns the names of the
-  // records left out, each once.
+  // records left out, each once. Those stay in storage as they are, and a
+  // file of the game's among them is not copied over it (storage.unkept).
   function restore(entries) {
     var skipped = [];
     entries.forEach(function (e) {
@@ -148,22 +184,40 @@ Module['preRun'].push(function () {
           why = 'unwritable';
         }
       }
-      // (An earlier page's database is only ever read.)
-      if (why && !e.moved) (storage.dropped[e.folder] = storage.dropped[e.folder] || []).push(e.key);
+      // (An earlier page's database is only ever read, and gives only
+      // records that can be taken.)
+      if (why && !e.moved && GAME_FILES.indexOf(e.key) >= 0) storage.unkept[e.key] = true;
       if (why) {
         var name = String(e.key).slice(0, 80);
-        console.warn('kovrin: a stored record left out (' + why + '):', name);
+        console.warn('kovrin: a stored record left as it is (' + why + '):', name);
         if (skipped.indexOf(name) < 0) skipped.push(name);
       }
     });
     return skipped;
   }
 
-  // Reads one database's store whole into entries ({folder, key, value});
+  // The records left out that were not named on an earlier visit; the note
+  // of those named (localStorage) holds the ones still there.
+  var NAMED = HOME + 'left-as-they-are';
+  function notNamedYet(names) {
+    var before = [];
+    try {
+      before = JSON.parse(localStorage.getItem(NAMED) || '[]');
+      if (!Array.isArray(before)) before = [];
+      if (names.length > 0) localStorage.setItem(NAMED, JSON.stringify(names));
+      else localStorage.removeItem(NAMED);
+    } catch (error) {
+      before = [];  // no note kept here: named on every visit
+    }
+    return names.filter(function (name) { return before.indexOf(name) < 0; });
+  }
+
+  // Reads one database's store whole into entries ({folder, key, value})
+  // and, in the same transaction, adds this page's claim (storage.claim);
   // then(error, db). With `old`, the database is one an earlier page kept
   // under a name of the whole origin: opened at whatever version it is,
-  // never made (an open that would make it is undone), and only the game's
-  // own files of it are taken.
+  // never made (an open that would make it is undone), only read, and only
+  // the game's own files of it are taken.
   function readStore(name, folder, old, entries, then) {
     var request;
     var answered = false;
@@ -201,33 +255,55 @@ Module['preRun'].push(function () {
         done(null);
         return;
       }
+      var found = [];
       try {
-        var cursor = db.transaction([STORE], 'readonly').objectStore(STORE).openCursor();
+        var tx = db.transaction([STORE], old ? 'readonly' : 'readwrite');
+        var store = tx.objectStore(STORE);
+        tx.oncomplete = function () {
+          if (old) db.close();
+          entries.push.apply(entries, found);
+          done(null, old ? null : db);
+        };
+        tx.onabort = function () {
+          if (old) db.close();
+          done(old ? null : tx.error || 'the read was aborted');
+        };
+        if (!old) claim(store, folder);
+        // The files: every key but the claims (arrays sort after the rest).
+        var cursor = store.openCursor(old ? null : IDBKeyRange.upperBound([], true));
         cursor.onsuccess = function () {
           var c = cursor.result;
-          if (!c) {
-            if (old) db.close();
-            done(null, db);
-            return;
-          }
+          if (!c) return;
           var value = c.value;
           if (!old) {
-            entries.push({folder: folder, key: c.key, value: value});
+            found.push({folder: folder, key: c.key, value: value});
           } else if (OLD_FILES[c.key] && c.key.indexOf(folder + '/') === 0 && value &&
                      value.contents instanceof Uint8Array && value.contents.length === OLD_FILES[c.key]) {
-            entries.push({folder: folder, key: c.key, value: value, moved: true});
+            found.push({folder: folder, key: c.key, value: value, moved: true});
           }
           c.continue();
-        };
-        cursor.onerror = function (event) {
-          event.preventDefault();
-          if (old) db.close();
-          done(old ? null : cursor.error);
         };
       } catch (error) {
         if (old) db.close();
         done(old ? null : error);
       }
+    };
+  }
+
+  var claims = function (from, to) { return IDBKeyRange.bound([CLAIM, from], [CLAIM, to]); };
+  // This page's claim: one more than the last. Claims far behind it go.
+  // Where it cannot be added (a full disk), the copies check the next one
+  // all the same.
+  function claim(store, folder) {
+    var last = store.openKeyCursor(claims(-Infinity, Infinity), 'prev');
+    last.onsuccess = function () {
+      var c = last.result;
+      var n = c && typeof c.key[1] === 'number' && isFinite(c.key[1]) ? c.key[1] : 0;
+      storage.claim[folder] = n;
+      var add = store.add({generation: n + 1}, [CLAIM, n + 1]);
+      add.onsuccess = function () { storage.claim[folder] = n + 1; };
+      add.onerror = function (event) { event.preventDefault(); };
+      if (n + 1 - KEEP_CLAIMS > 0) store.delete(claims(-Infinity, n + 1 - KEEP_CLAIMS));
     };
   }
 
@@ -276,14 +352,185 @@ Module['preRun'].push(function () {
       if (error) {
         console.warn('kovrin: playing without saves kept in the browser', error);
       } else {
-        skipped = restore(entries);
+        skipped = notNamedYet(restore(entries));
       }
       start(error ? 'off' : 'on');
       if (skipped.length > 0) news('damaged', skipped);
-      // Records moved from an earlier page's database go into the game's
-      // own, and the records left out go.
-      if (skipped.length > 0 || entries.some(function (e) { return e.moved; })) copyToBrowser();
+      // Records moved from an earlier page's database go into the game's own.
+      if (entries.some(function (e) { return e.moved; })) copyToBrowser();
     });
+  }
+
+  // Where the browser has no Web Locks (an address that is not secure: plain
+  // http on a LAN), the game is a lease kept in IndexedDB: {tab, beat}
+  // under 'holder' in "kovrin:/FOLDER/:lease", which its holder renews
+  // (beat + 1) every RENEW_MS while it has the game, and deletes as it lets
+  // go or the tab goes away. A waiting tab looks every POLL_MS and takes the
+  // lease once it is free, or once its beat has stood still for LAPSE_MS of
+  // the waiting tab's own time (a tab that closed without a word, or froze):
+  // no two tabs' clocks are compared. A tab going away also says so on a
+  // BroadcastChannel, and its lease is taken at once. A holder that finds
+  // the lease taken (or gone) keeps nothing more ('taken'); and should its
+  // last copy cross the takeover, the claims refuse it.
+  var LEASE_DB = HOME + 'lease';
+  var RENEW_MS = 1000;
+  var POLL_MS = 500;
+  var LAPSE_MS = 6000;
+  // `said`: this tab said it goes (and deleted its lease) but is still here.
+  var lease = {db: null, me: Math.random().toString(36).slice(2) + ':' + performance.now(), renew: 0, held: false,
+               gone: {}, said: false};
+  // A tab going away says so to the others as well: a closing tab's
+  // transaction may be dropped, and the next tab need not wait for the
+  // lease to lapse.
+  // (Refused, with the storage, in some frames of other sites.)
+  var leaseNews = null;
+  try {
+    if (!LOCKS && typeof BroadcastChannel === 'function') leaseNews = new BroadcastChannel(HOME + 'lease');
+  } catch (error) {
+    leaseNews = null;
+  }
+  if (leaseNews) leaseNews.onmessage = function (event) {
+    if (event.data && typeof event.data.gone === 'string') lease.gone[event.data.gone] = true;
+  };
+  // Runs step(store, holder) in a read-write transaction of the lease
+  // database; then(error) once it is done.
+  function withLease(step, then) {
+    var use = function (db) {
+      try {
+        var tx = db.transaction(['lease'], 'readwrite');
+        var store = tx.objectStore('lease');
+        var get = store.get('holder');
+        get.onsuccess = function () { step(store, get.result); };
+        tx.oncomplete = function () { then(null); };
+        tx.onabort = function () { then(tx.error || 'the lease was aborted'); };
+      } catch (error) {
+        then(error);
+      }
+    };
+    if (lease.db) {
+      use(lease.db);
+      return;
+    }
+    var request;
+    try {
+      request = indexedDB.open(LEASE_DB, 1);
+    } catch (error) {
+      then(error || 'no IndexedDB');
+      return;
+    }
+    request.onupgradeneeded = function () { request.result.createObjectStore('lease'); };
+    request.onerror = function (event) {
+      event.preventDefault();
+      then(request.error || 'IndexedDB refused');
+    };
+    request.onblocked = function () { then('IndexedDB blocked'); };
+    request.onsuccess = function () {
+      lease.db = request.result;
+      lease.db.onversionchange = function () {
+        lease.db.close();
+        lease.db = null;
+      };
+      use(lease.db);
+    };
+  }
+  function takeLease(granted) {
+    var seen = null;  // {tab, beat, at}: the holder's beat as last seen, and since when
+    var said = false;
+    var slowTab = null;
+    (function look() {
+      var mine = false;
+      withLease(function (store, holder) {
+        var now = performance.now();
+        if (holder && holder.tab !== lease.me && !lease.gone[holder.tab]) {
+          if (!seen || seen.tab !== holder.tab || seen.beat !== holder.beat) {
+            seen = {tab: holder.tab, beat: holder.beat, at: now};
+          }
+          if (now - seen.at < LAPSE_MS) return;
+        }
+        store.put({tab: lease.me, beat: 0}, 'holder');
+        mine = true;
+      }, function (error) {
+        if (error) {
+          // No lease to be had (storage refused): the records' own read says so.
+          console.warn('kovrin: no lease on the game', error);
+          mine = true;
+        }
+        if (mine) {
+          if (slowTab) clearTimeout(slowTab);
+          lease.held = !error;
+          if (started) {
+            giveLease();  // the player went on without saves meanwhile
+            return;
+          }
+          if (lease.held) renewLease();
+          granted();
+          return;
+        }
+        if (!said) {
+          said = true;
+          news('other-tab');
+          slowTab = setTimeout(function () { if (!started) news('slow'); }, SLOW_MS);
+        }
+        if (!started) setTimeout(look, POLL_MS);
+      });
+    })();
+  }
+  function renewLease() {
+    lease.renew = setTimeout(function () {
+      lease.renew = 0;
+      if (!lease.held) return;
+      var lost = false;
+      withLease(function (store, holder) {
+        // Gone, and not by this tab's own word as it was to close: another
+        // had it meanwhile.
+        if (holder ? holder.tab !== lease.me : !lease.said) {
+          lost = true;
+          return;
+        }
+        lease.said = false;
+        store.put({tab: lease.me, beat: holder ? holder.beat + 1 : 0}, 'holder');
+      }, function (error) {
+        if (!lease.held) return;
+        if (lost) {
+          lease.held = false;
+          if (storage.state !== 'off' && storage.state !== 'left') {
+            storage.state = 'left';
+            news('taken');
+          }
+          return;
+        }
+        if (error) console.warn('kovrin: the lease was not renewed', error);
+        renewLease();
+      });
+    }, RENEW_MS);
+  }
+  // As the tab goes away there is no time to look first: the holder goes
+  // in this task, asked to commit at once. (Had another tab taken the
+  // lease within the last beat, it loses it; the claims keep its records.)
+  function going() {
+    lease.said = true;
+    if (leaseNews) leaseNews.postMessage({gone: lease.me});
+    try {
+      var tx = lease.db.transaction(['lease'], 'readwrite');
+      tx.objectStore('lease').delete('holder');
+      if (tx.commit) tx.commit();
+    } catch (error) {
+      console.warn('kovrin: the lease was not let go', error);
+    }
+  }
+  function dropLease() {
+    if (lease.renew) clearTimeout(lease.renew);
+    lease.renew = 0;
+    lease.held = false;
+    going();
+  }
+  function giveLease() {
+    if (lease.renew) clearTimeout(lease.renew);
+    lease.renew = 0;
+    lease.held = false;
+    withLease(function (store, holder) {
+      if (holder && holder.tab === lease.me) store.delete('holder');
+    }, function () {});
   }
 
   // One game per browser: the lock is held from before the records are read
@@ -296,7 +543,8 @@ Module['preRun'].push(function () {
   // A holder that never lets go (a frozen tab in the background) would keep
   // the waiting tab waiting for ever: after a while the page offers to play
   // without saves, and the lock, should it come after that, is let go at once.
-  if (navigator.locks && navigator.locks.request) {
+  // Where there are no Web Locks, the lease above stands for the lock.
+  if (LOCKS) {
     var hold = function () {
       if (started) return null;
       return new Promise(function (resolve) {
@@ -318,7 +566,10 @@ Module['preRun'].push(function () {
       if (!storage.release) openStorage();
     });
   } else {
-    openStorage();
+    takeLease(function () {
+      storage.release = giveLease;
+      openStorage();
+    });
   }
   function leave() {
     if (storage.state !== 'off') storage.state = 'left';
@@ -404,28 +655,38 @@ Module['preRun'].push(function () {
     }
   }
 
+  // A later page read the records: this one keeps nothing more, and says so.
+  function superseded() {
+    if (storage.state === 'left' || storage.state === 'off') return;
+    storage.state = 'left';
+    news('stale');
+  }
+
   // Copies every changed file to IndexedDB, one transaction a folder, asked
-  // to commit at once: the copy is on its way before the game goes on.
+  // to commit at once where there are locks: the copy is on its way before
+  // the game goes on. The claim's check goes first: a copy of a page read
+  // before another is refused whole.
   function copyToBrowser() {
     if (storage.state !== 'on' && storage.state !== 'failing') return;
     FOLDERS.forEach(function (folder) {
       var db = storage.db[folder];
-      var files = changedFiles(folder);
-      var dropped = storage.dropped[folder] || [];
-      if (files.length === 0 && dropped.length === 0) return;
+      var files = changedFiles(folder).filter(function (f) { return !storage.unkept[f.path]; });
+      if (files.length === 0) return;
       if (!db) {
         failed('the database was closed for a later version of the page');
         return;
       }
       var tx;
+      var stale = false;
       storage.busy++;
       var finish = function (error) {
         storage.busy--;
-        if (error) {
+        if (stale) {
+          superseded();
+        } else if (error) {
           failed(error);
         } else {
           files.forEach(function (f) { storage.kept[f.path] = f.bytes; });
-          if (storage.dropped[folder] === dropped) delete storage.dropped[folder];
           kept();
           if (files.some(function (f) { return f.path === '/save/config'; })) askToKeep();
         }
@@ -436,13 +697,20 @@ Module['preRun'].push(function () {
         tx.oncomplete = function () { finish(null); };
         tx.onabort = function () { finish(tx.error || 'the copy was aborted'); };
         var store = tx.objectStore(STORE);
+        var next = [CLAIM, (storage.claim[folder] || 0) + 1];
+        var check = store.add({generation: next[1]}, next);
+        check.onerror = function () { stale = check.error && check.error.name === 'ConstraintError'; };
+        store.delete(next);
         var now = new Date();
-        // The records left out go first: a file of the same name put after.
-        dropped.forEach(function (key) { store.delete(key); });
         files.forEach(function (f) {
           store.put({timestamp: now, mode: f.mode, contents: f.bytes}, f.path);
         });
-        if (tx.commit) tx.commit();
+        // Asked to commit at once where the lock keeps to one writer (a tab
+        // may close in this very task). Without locks the claim's check is
+        // all that stops a stale copy, and a failed add undoes the rest
+        // only before commit() (Firefox commits the rest after it): there
+        // the copy commits by itself once its requests are done.
+        if (tx.commit && LOCKS) tx.commit();
       } catch (error) {
         if (tx) {
           tx.onabort = null;
@@ -456,8 +724,19 @@ Module['preRun'].push(function () {
 
   // Called by the game once a save is complete (sys_web.cpp).
   Module['kovrinPersist'] = copyToBrowser;
-  // The page may go away at any moment from here: copy what is not kept.
-  window.addEventListener('pagehide', copyToBrowser);
+  // The page may go away at any moment from here: copy what is not kept,
+  // and let the next tab have the game.
+  window.addEventListener('pagehide', function () {
+    copyToBrowser();
+    if (lease.held) dropLease();
+  });
+  // Firefox drops what a closing tab starts in pagehide (its transaction
+  // and its word on the channel alike): the lease is let go as the page is
+  // asked to unload, while it still runs. (Should it stay after all, its
+  // next beat takes the lease back where no other tab has taken it.)
+  window.addEventListener('beforeunload', function () {
+    if (lease.held) going();
+  });
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') copyToBrowser();
   });
