@@ -1,11 +1,13 @@
 # web.cmake - the browser build, picked by cmake/toolchain-web.cmake: the
 # desktop program from the same sources on emscripten's SDL 1.2, drawn by
 # the soft backend, with the platform's browser side from src/platform/web/.
-# The build folder then holds the whole page: index.html, kovrin.js,
-# kovrin.wasm and kovrin.data (the run tree's pictures),
+# The build folder then holds the whole page: index.html, kovrin.HASH.js,
+# kovrin.HASH.wasm and kovrin.HASH.data (the run tree's pictures; HASH is
+# the start of each file's SHA-256, cmake/web-names.cmake),
 # kovrin-s-HASH.data (its sounds, one a file), the web app's manifest and
-# icons, and the service
-# worker sw.js that keeps them all for offline play.
+# icons, and the service worker sw.js that keeps them all for offline
+# play. The program, the package and the page are made in stage/ under
+# their plain names first.
 if(NOT KOVRIN_DRAWING STREQUAL "soft")
   message(FATAL_ERROR "The browser build draws with the soft backend only, not '${KOVRIN_DRAWING}'")
 endif()
@@ -39,7 +41,8 @@ target_link_libraries(kovrin PRIVATE ${KOVRIN_WEB_LIBS}/lib/libvorbisfile.a
 # Their licences (Debian's copyright files) go with the page and its zip.
 file(GLOB WEB_LIB_LICENCES ${KOVRIN_WEB_LIBS}/share/licences/*.txt)
 file(COPY ${WEB_LIB_LICENCES} DESTINATION ${CMAKE_BINARY_DIR}/licences)
-set_target_properties(kovrin PROPERTIES SUFFIX ".js")
+set(WEB_STAGE ${CMAKE_BINARY_DIR}/stage)
+set_target_properties(kovrin PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_STAGE})
 
 file(GLOB_RECURSE WEB_RUN_TREE CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/assets/image/* ${CMAKE_SOURCE_DIR}/assets/sound/*)
@@ -80,26 +83,32 @@ set_property(TARGET kovrin APPEND PROPERTY LINK_DEPENDS ${WEB_SCRIPTS})
 set(WEB_PACKAGE_PIECES 1)
 set(WEB_PACKAGE kovrin.data)
 if(WEB_PACKAGE_PIECES GREATER 1)
-  foreach(piece RANGE 2 ${WEB_PACKAGE_PIECES})
-    list(APPEND WEB_PACKAGE kovrin-${piece}.data)
-  endforeach()
+  # The first piece's list names the others by their plain names, which
+  # web-names.cmake does not give the page.
+  message(FATAL_ERROR "The page's package is one piece: its other pieces would need names of their content")
 endif()
 file(GLOB_RECURSE WEB_SOUNDS ${CMAKE_SOURCE_DIR}/assets/sound/*)
 # The late files' names follow the sounds' bytes: a changed sound
 # configures the build again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WEB_SOUNDS})
 set(WEB_LATE)
+set(WEB_EARLY)
 foreach(sound IN LISTS WEB_SOUNDS)
   file(SHA256 ${sound} sum)
   string(SUBSTRING ${sum} 0 16 short)
   list(APPEND WEB_LATE kovrin-s-${short}.data)
+  # The worker keeps these before it takes over (the package's -DEARLY).
+  if(sound MATCHES "/assets/sound/se/" OR sound MATCHES "/assets/sound/bgm/02\\.ogg$")
+    list(APPEND WEB_EARLY kovrin-s-${short}.data)
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES WEB_LATE)
-list(TRANSFORM WEB_PACKAGE PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_PACKAGE_PATHS)
-list(TRANSFORM WEB_LATE PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE WEB_LATE_PATHS)
+list(REMOVE_DUPLICATES WEB_EARLY)
+list(TRANSFORM WEB_PACKAGE PREPEND ${WEB_STAGE}/ OUTPUT_VARIABLE WEB_PACKAGE_PATHS)
+list(TRANSFORM WEB_LATE PREPEND ${WEB_STAGE}/ OUTPUT_VARIABLE WEB_LATE_PATHS)
 add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/assets -DFOLDERS=image
-    -DOUT=${CMAKE_BINARY_DIR}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES} -DLATE=sound -DEARLY=sound/se,sound/bgm/02.ogg
+    -DOUT=${WEB_STAGE}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES} -DLATE=sound -DEARLY=sound/se,sound/bgm/02.ogg
     -P ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
   VERBATIM)
@@ -111,13 +120,13 @@ add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
 # (web/poster.png, kovrin-assetgen --web-poster), as a data URL, so that no
 # request of its own holds it up.
 file(GLOB WEB_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*.js ${CMAKE_SOURCE_DIR}/web/*.css)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT=${CMAKE_BINARY_DIR}/index.html
+add_custom_command(OUTPUT ${WEB_STAGE}/index.html
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT=${WEB_STAGE}/index.html
     -DVERSION=${PROJECT_VERSION} -DPOSTER=${CMAKE_SOURCE_DIR}/web/poster.png -P ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${WEB_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
     ${CMAKE_SOURCE_DIR}/web/poster.png ${CMAKE_SOURCE_DIR}/cmake/data-url.cmake
   VERBATIM)
-set(WEB_PAGE_FILES index.html manifest.webmanifest icon-192.png icon-512.png)
+set(WEB_KEPT manifest.webmanifest icon-192.png icon-512.png)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
@@ -126,15 +135,23 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
   DEPENDS ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
     ${CMAKE_SOURCE_DIR}/web/icons/icon-192.png ${CMAKE_SOURCE_DIR}/web/icons/icon-512.png)
 
-# The service worker, named after a hash of every file it keeps.
-set(WEB_KEPT_FILES ${WEB_PAGE_FILES} kovrin.js kovrin.wasm ${WEB_PACKAGE})
-string(REPLACE ";" "," WEB_KEPT_FILES "${WEB_KEPT_FILES}")
+# The page's folder: the files named after their content, the page naming
+# them, and the service worker, named after a hash of every file it keeps
+# (web-names.cmake, which runs web-offline.cmake).
+string(REPLACE ";" "," WEB_KEPT_FILES "${WEB_KEPT}")
 string(REPLACE ";" "," WEB_LATE_FILES "${WEB_LATE}")
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js
-  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_BINARY_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
-    "-DFILES=${WEB_KEPT_FILES}" "-DLATE=${WEB_LATE_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
-  DEPENDS kovrin ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS} ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
+string(REPLACE ";" "," WEB_EARLY_FILES "${WEB_EARLY}")
+string(REPLACE ";" "," WEB_NAMED "kovrin.js;kovrin.wasm;${WEB_PACKAGE}")
+# The packed copies: gzip -9n makes the same bytes of the same file.
+find_program(KOVRIN_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -DSTAGE=${WEB_STAGE} -DPAGE_DIR=${CMAKE_BINARY_DIR}
+    -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in "-DNAMED=${WEB_NAMED}" "-DKEPT=${WEB_KEPT_FILES}"
+    "-DLATE=${WEB_LATE_FILES}" "-DEARLY=${WEB_EARLY_FILES}" -DGZIP=${KOVRIN_GZIP}
+    -P ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake
+  DEPENDS kovrin ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS} ${WEB_STAGE}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
     ${CMAKE_SOURCE_DIR}/web/sw.js.in ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
+    ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake ${WEB_SOURCE_DIR}/package.js ${WEB_SOURCE_DIR}/boot.js
   VERBATIM)
 add_custom_target(kovrin_page ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)

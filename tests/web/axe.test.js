@@ -101,15 +101,16 @@ for (const size of [
     // first one's worker would serve the whole piece).
     const failedContext = await env.browser.newContext(size);
     const failed = await prepare(await failedContext.newPage());
-    await failed.route(/\/kovrin\.data$/, async (route) => {
+    await failed.route(/\/kovrin-data-[0-9a-f]+\.data$/, async (route) => {
       const response = await route.fetch();
       const body = await response.body();
       await route.fulfill({response, body: body.subarray(0, body.length >> 1)});
     });
     await failed.goto(env.base);
-    await waitForMessage(failed, (m) => m.startsWith('The game stopped'), 'said it stopped');
+    // (Asked again for a minute first, on the page's clock.)
+    await waitForMessage(failed, (m) => m.startsWith('The game stopped'), 'said it stopped', {step: 500, tries: 400});
     await judge(failed, 'the load failed');
-    assert.match(await message(failed), /cut short/);
+    assert.match(await message(failed), /did not come whole/);
 
     assert.deepStrictEqual(found, {});
     assert.deepStrictEqual([...page.errors, ...failed.errors], []);

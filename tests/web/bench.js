@@ -28,6 +28,8 @@
 // game has played into the stage and the page has fetched what it fetches
 // for a game (the effects, the title's piece, the worker's own: a longer
 // game fetches nothing more, as firstvisit.test.js checks).
+//
+// Last, a first visit behind three kinds of host (hostVisit below).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -199,7 +201,7 @@ async function firstVisit(browser, folder, net) {
   // does once it offers to play.
   let before = null;
   server.on('request', (req) => {
-    if (before === null && /kovrin-s-/.test(req.url)) before = sent();
+    if (before === null && /kovrin-[sz]-/.test(req.url)) before = sent();
   });
   const context = await browser.newContext({viewport: {width: 1280, height: 800}});
   try {
@@ -261,6 +263,58 @@ async function firstVisit(browser, folder, net) {
   }
 }
 
+// A first visit on Lighthouse's mobile network at CPU 4x, behind a
+// stand-in host (helpers.js' standInHost) of each kind: everything
+// gzipped (web/serve.js), HTML alone (as a stock nginx), and no-store on
+// every answer. A player who taps at once and skips the logo: the time to
+// "Tap to play", the bytes before it, the bytes of the visit with a game,
+// and the title's music: from the title playing it to its first sample
+// (library_kovrin.js' kovrinOnMusic).
+const HOSTS = [
+  {name: 'everything compressed (web/serve.js)', kind: 'all'},
+  {name: 'HTML alone compressed (as a stock nginx)', kind: 'html'},
+  {name: 'Cache-Control: no-store on every answer', kind: 'no-store'},
+];
+async function hostVisit(browser, folder, kind) {
+  const {standInHost} = require('./helpers.js');
+  const host = await standInHost(folder, {kind});
+  const context = await browser.newContext({viewport: {width: 1280, height: 800}});
+  try {
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        const m = document.getElementById('message');
+        if (!window.readyAt && m && /to play$/.test(m.textContent)) window.readyAt = performance.now();
+      }).observe(document, {subtree: true, childList: true, characterData: true});
+    });
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
+      downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8});
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+    await page.goto(host.base, {waitUntil: 'commit'});
+    const ready = await waitFor(page, '"Click to play"', () => window.readyAt, 120);
+    await page.evaluate(() => {
+      Module.kovrinOnMusic = (piece) => { if (!window.titleMusic) window.titleMusic = piece; };
+    });
+    await page.click('#overlay');
+    await waitFor(page, 'the logo', '(Module.kovrinFrames || 0) >= 2', 120);
+    await press(page, 'z');
+    const music = await waitFor(page, 'the title\'s music', () => window.titleMusic, 120);
+    await waitFor(page, 'the sounds', () => {
+      const late = Module.kovrinLate;
+      return late && ['/sound/bgm/02.ogg', '/sound/se/hit1.wav'].every((p) => late.state(p) === 'in');
+    }, 120);
+    await waitFor(page, 'the worker', async () => !!(navigator.serviceWorker && navigator.serviceWorker.controller), 120);
+    await sleep(2000);
+    const sound = host.log.find((r) => /^kovrin-[sz]-/.test(r.name));
+    return {readyMs: ready, before: sound ? sound.sent : host.sent(), visit: host.sent(), musicMs: music.ok ? music.ms : NaN};
+  } finally {
+    await context.close();
+    host.close();
+  }
+}
+
 async function main() {
   const args = process.argv.slice(2);
   const quick = args.includes('--quick');
@@ -310,6 +364,19 @@ async function main() {
     for (const v of visits) {
       console.log(`| ${v.name} | ${f(v.readyMs / 1000)} | ${f(v.before / 1e6, 3)} | ${f(v.logoMs, 0)} | ` +
                   `${f(v.musicMs / 1000)} | ${f(v.visit / 1e6, 3)} |`);
+    }
+    console.log('');
+    console.log('A first visit behind three kinds of host, Lighthouse\'s mobile network (1.6 Mbit/s, 150 ms), ' +
+                'CPU 4x, nothing stored, a player who taps at once and skips the logo: until the page offers ' +
+                'to play, the bytes sent by then, the bytes of the visit with a game, and from the title ' +
+                'playing its music to its first sample:');
+    console.log('');
+    console.log('| host | "Tap to play" s | on the wire before it MB | a visit with one game MB | the title\'s music ms |');
+    console.log('|---|---:|---:|---:|---:|');
+    for (const h of HOSTS) {
+      const v = await hostVisit(browser, folder, h.kind);
+      console.log(`| ${h.name} | ${f(v.readyMs / 1000)} | ${f(v.before / 1e6, 3)} | ${f(v.visit / 1e6, 3)} | ` +
+                  `${f(v.musicMs, 0)} |`);
     }
   } finally {
     await browser.close();

@@ -6,9 +6,9 @@
 // costs at most 1.0 MB in all, the worker's own fetches and the icons
 // included, the pieces the game never plays are never fetched, and each
 // file is sent once. Sounds played before their bytes are in: the music
-// starts once they are, an effect is not heard that time, and a missing
-// effect turns sound off (as on the desktop). After that visit the page
-// plays offline, sounds and all.
+// starts once they are, an effect is not heard that time, and an effect
+// the network never brings is lost alone: the rest of the sound plays on.
+// After that visit the page plays offline, sounds and all.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -17,15 +17,17 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {PAGE_DIR, CHROMIUM, prepare, waitForStart, workerOf, offlineReady, readScript, clickAndPlay, play,
-       waitForEnd, heard, advance, sleep, assertSameFrame} = require('./helpers.js');
+       waitForEnd, heard, advance, sleep, assertSameFrame, packageOf, filesOf, notice} = require('./helpers.js');
 
 const LIMIT = 1000000;
 
-// The package's list of late files, from the head of kovrin.data.
+// The package's list of late files, each with the name the page fetches
+// it by (its packed copy where there is one).
 function lateFiles() {
-  const head = fs.readFileSync(path.join(PAGE_DIR, 'kovrin.data'));
-  return JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late;
+  const list = filesOf(PAGE_DIR);
+  return packageOf(PAGE_DIR).late.map((f) => ({...f, fetched: list[f.name] ? list[f.name].packed.name : f.name}));
 }
+const SOUND = /^kovrin-[sz]-[0-9a-f]+\.data$/;
 
 // A page served by serve.js on a fresh browser, every byte the server
 // writes counted (headers and all) with each request's path; the late
@@ -46,7 +48,7 @@ async function visit(t, {missing = []} = {}) {
   server.on('request', async (req, res) => {
     const name = req.url.replace(/^\//, '');
     requested.push(name);
-    if (!/^kovrin-s-[0-9a-f]+\.data$/.test(name)) return answer(req, res);
+    if (!SOUND.test(name)) return answer(req, res);
     await gate;
     if (!missing.includes(name)) return answer(req, res);
     res.writeHead(404);
@@ -62,7 +64,7 @@ async function visit(t, {missing = []} = {}) {
 }
 
 const size = (name) => fs.statSync(path.join(PAGE_DIR, name)).size;
-const lateOf = (file) => lateFiles().find((f) => f.path === file).name;
+const lateOf = (file) => lateFiles().find((f) => f.path === file).fetched;
 const musicStarted = (page, file) => page.evaluate(
     (f) => window.startedSounds.some((b) => b && b.kovrinPiece && b.kovrinPiece.endsWith(f)), file);
 
@@ -70,10 +72,10 @@ test('a first visit with a game: the program and pictures before play, the sound
   const {page, sent, requested, release} = await visit(t);
   // Before the page offers to play: the page, the program and the pictures.
   // (The worker, registered by then, and the icons may come too.)
-  const first = ['', 'kovrin.js', 'kovrin.wasm', ...workerOf(PAGE_DIR).files.filter((f) => /^kovrin(-\d+)?\.data$/.test(f))];
+  const first = ['', ...workerOf(PAGE_DIR).files.filter((f) => /^kovrin/.test(f))];
   const pageFiles = ['sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
   const before = sent();
-  const answered = requested.filter((r) => !/^kovrin-s-/.test(r));
+  const answered = requested.filter((r) => !SOUND.test(r));
   assert.deepStrictEqual(answered.filter((r) => first.includes(r)).sort(), first.slice().sort());
   assert.deepStrictEqual(answered.filter((r) => !first.includes(r) && !pageFiles.includes(r)), [],
                          'fetched before the page offered to play');
@@ -92,11 +94,13 @@ test('a first visit with a game: the program and pictures before play, the sound
   await sleep(500);  // the icons, should the browser fetch them
 
   const late = lateFiles();
-  const needed = new Set(late.filter((f) => f.early || f.path === '/sound/bgm/02.ogg').map((f) => f.name));
-  const fetchedLate = requested.filter((r) => /^kovrin-s-/.test(r));
+  const needed = new Set(late.filter((f) => f.early || f.path === '/sound/bgm/02.ogg').map((f) => f.fetched));
+  const fetchedLate = requested.filter((r) => SOUND.test(r));
   assert.deepStrictEqual(fetchedLate.slice().sort(), [...needed].sort(),
                          'the late files fetched are not the effects and the title\'s piece, each once');
-  assert.strictEqual(new Set(requested).size, requested.length, `a file fetched twice: ${requested.join(' ')}`);
+  // (The icons are the browser's, which asks for them when it likes.)
+  const asked = requested.filter((r) => !/^icon-/.test(r));
+  assert.strictEqual(new Set(asked).size, asked.length, `a file fetched twice: ${requested.join(' ')}`);
   const bytes = sent();
   t.diagnostic(`a first visit with a game: ${bytes} bytes on the wire; requests: ${requested.join(' ')}`);
   assert.ok(bytes <= LIMIT, `the server sent ${bytes} bytes`);
@@ -113,7 +117,7 @@ test('a first visit with a game: the program and pictures before play, the sound
   const keptLate = await page.evaluate(async (names) => {
     const cache = await caches.open((await caches.keys())[0]);
     return (await Promise.all(names.map(async (n) => (await cache.match(n)) ? n : null))).filter((n) => n);
-  }, late.map((f) => f.name));
+  }, late.map((f) => f.fetched));
   assert.deepStrictEqual(keptLate.sort(), [...needed].sort(), 'the worker did not keep the late files the game needed');
   assert.deepStrictEqual(page.errors, []);
 
@@ -132,33 +136,45 @@ test('a first visit with a game: the program and pictures before play, the sound
   assert.deepStrictEqual(page.errors, []);
 });
 
-test('sounds played before their bytes are in: the music starts once they are; a missing effect turns sound off', async (t) => {
-  for (const {name, missing, after} of [
-    {name: 'late', missing: [], after: true},
-    {name: 'the hit\'s effect missing', missing: [lateOf('/sound/se/hit1.wav')], after: false},
-  ]) {
-    const {page, release} = await visit(t, {missing});
-    const steps = readScript('browser');
-    // The logo and the title, which plays its piece: nothing heard yet.
-    const title = steps.filter((step) => step.polls <= 51);
-    await clickAndPlay(page, title);
-    assert.ok(!(await musicStarted(page, '/sound/bgm/02.ogg')), `${name}: the music was heard before its file came`);
-    release();
-    for (let i = 0; i < 50 && !(await page.evaluate(
-      () => Module.kovrinLate.state('/sound/bgm/02.ogg') === 'in' &&
-            Module.kovrinLate.state('/sound/se/hit1.wav') !== 'coming')); i++) await sleep(100);
-    await advance(page, 16 * 4);
-    assert.strictEqual(await musicStarted(page, '/sound/bgm/02.ogg'), after, `${name}: the music`);
-    await play(page, steps.slice(title.length));
-    // The hit, once its file is in, heard; with its file missing, not,
-    // nor any sound after the file turned out missing.
-    assert.strictEqual(await heard(page, '/se/hit1.wav'), after, `${name}: the hit`);
-    if (!after) {
-      const count = await page.evaluate(() => window.startedSounds.length);
-      await advance(page, 16 * 60);
-      assert.strictEqual(await page.evaluate(() => window.startedSounds.length), count, `${name}: sound is on`);
-      assert.ok(await page.evaluate(() => !SDL.music.audio), `${name}: the music plays on`);
-    }
-    assert.deepStrictEqual(page.errors, [], name);
+test('sounds played before their bytes are in: the music starts once they are', async (t) => {
+  const {page, release} = await visit(t);
+  const steps = readScript('browser');
+  // The logo and the title, which plays its piece: nothing heard yet.
+  const title = steps.filter((step) => step.polls <= 51);
+  await clickAndPlay(page, title);
+  assert.ok(!(await musicStarted(page, '/sound/bgm/02.ogg')), 'the music was heard before its file came');
+  release();
+  for (let i = 0; i < 50 && !(await page.evaluate(
+    () => Module.kovrinLate.state('/sound/bgm/02.ogg') === 'in' &&
+          Module.kovrinLate.state('/sound/se/hit1.wav') !== 'coming')); i++) await sleep(100);
+  await advance(page, 16 * 4);
+  assert.ok(await musicStarted(page, '/sound/bgm/02.ogg'), 'the music did not start once its file came');
+  await play(page, steps.slice(title.length));
+  assert.ok(await heard(page, '/se/hit1.wav'), 'the hit, in by then, was not heard');
+  assert.deepStrictEqual(page.errors, []);
+});
+
+test('an effect the network never brings is lost alone: the music and the other effects play on', async (t) => {
+  const {page, release} = await visit(t, {missing: [lateOf('/sound/se/hit1.wav')]});
+  release();
+  // The page asks for it again and again, a minute on its clock, then
+  // gives it up.
+  for (let i = 0; i < 400 && await page.evaluate(() => Module.kovrinLate.state('/sound/se/hit1.wav') !== 'missing'); i++) {
+    await advance(page, 500);
+    await sleep(20);
   }
+  assert.deepStrictEqual(await page.evaluate(() => Module.kovrinLate.missing()), ['/sound/se/hit1.wav']);
+  const steps = readScript('browser');
+  await clickAndPlay(page, steps);
+  // Said once the game has loaded its sounds: which is missing.
+  assert.match(await notice(page), /^Some sounds did not come from the site .*: hit1\. The rest of the sound plays/);
+  assert.ok(await musicStarted(page, '/sound/bgm/02.ogg'), 'the title\'s music did not start');
+  assert.ok(!(await heard(page, '/se/hit1.wav')), 'the missing hit was heard');
+  // Sound is still on: the game's other effects are heard.
+  const effects = await page.evaluate(() => [...new Set(window.startedSounds.map(
+    (b) => (SDL.audios.find((a) => a && a.webAudio && a.webAudio.decodedBuffer === b) || {}).source))].filter(
+    (f) => f && f.startsWith('/sound/se/')));
+  t.diagnostic(`effects heard: ${effects.join(' ')}`);
+  assert.ok(effects.length > 0, 'no effect heard at all');
+  assert.deepStrictEqual(page.errors, []);
 });

@@ -534,6 +534,131 @@ function lateOf(dir) {
 }
 module.exports.lateOf = lateOf;
 
+// (loader) What a page folder's index.html names its own files by (the
+// build names them after their content, cmake/web-names.cmake): each plain
+// name ('kovrin.js', 'kovrin.wasm', 'kovrin.data') with the file's name,
+// size and SHA-256.
+function filesOf(dir) {
+  const text = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  const list = text.match(/<script type="application\/json" id="kovrin-files">([^<]*)<\/script>/);
+  assert.ok(list, `${dir}/index.html lists no files`);
+  return JSON.parse(list[1]);
+}
+// The file a page folder's page loads under the plain name `plain`.
+const fileOf = (dir, plain) => path.join(dir, filesOf(dir)[plain].name);
+// The list at the head of a page folder's package: {files, more, late}.
+function packageOf(dir) {
+  const head = fs.readFileSync(fileOf(dir, 'kovrin.data'));
+  return JSON.parse(head.subarray(0, head.indexOf(10)).toString());
+}
+module.exports.filesOf = filesOf;
+module.exports.fileOf = fileOf;
+module.exports.packageOf = packageOf;
+
+// (loader) Another build of the page in the folder `dir`, made as the build
+// makes one: the built page's stage (its files under their plain names:
+// kovrin.js, kovrin.wasm, kovrin.data, index.html, the sounds) copied into
+// dir/stage, kovrin.js and index.html marked with `mark`
+// (window.kovrinBuildMark; builds differ in their page as in the rest),
+// `change(stage)` done to it, then named after their content into `dir`
+// with the page's other files and its worker (cmake/web-names.cmake);
+// `late` names more late files change() put in the stage.
+/** @param {string} dir @param {string} [mark] @param {(stage: string) => void} [change] @param {string[]} [late] */
+function copyBuild(dir, mark, change = () => {}, late = []) {
+  const source = path.join(__dirname, '..', '..');
+  const stage = path.join(dir, 'stage');
+  fs.mkdirSync(stage, {recursive: true});
+  for (const name of fs.readdirSync(path.join(PAGE_DIR, 'stage'))) {
+    fs.copyFileSync(path.join(PAGE_DIR, 'stage', name), path.join(stage, name));
+  }
+  const kept = ['manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+  for (const name of kept) fs.copyFileSync(path.join(PAGE_DIR, name), path.join(dir, name));
+  if (mark !== undefined) {
+    fs.appendFileSync(path.join(stage, 'kovrin.js'), `\nwindow.kovrinBuildMark = ${JSON.stringify(mark)};\n`);
+    fs.appendFileSync(path.join(stage, 'index.html'), `<!-- build ${mark} -->\n`);
+  }
+  change(stage);
+  // The sounds as the package lists them, the early ones as the worker does.
+  const head = fs.readFileSync(path.join(stage, 'kovrin.data'));
+  const sounds = JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late;
+  const {execFileSync} = require('node:child_process');
+  execFileSync('cmake', [`-DSTAGE=${stage}`, `-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(source, 'web', 'sw.js.in')}`,
+    '-DNAMED=kovrin.js,kovrin.wasm,kovrin.data', `-DKEPT=${kept.join(',')}`, '-DGZIP=gzip',
+    `-DLATE=${[...sounds.map((f) => f.name), ...late].join(',')}`,
+    `-DEARLY=${sounds.filter((f) => f.early).map((f) => f.name).join(',')}`,
+    '-P', path.join(source, 'cmake', 'web-names.cmake')]);
+  return dir;
+}
+module.exports.copyBuild = copyBuild;
+
+// (loader) A stand-in host in front of web/serve.js, as the hosts people
+// put the page on behave: `kind` 'all' (serve.js as it is: everything
+// gzipped), 'html' (a stock nginx's "gzip on;": HTML alone compressed),
+// 'no-store' (Cache-Control: no-store on every answer). It serves
+// `host.dir`, which the test may change (a host publishing a build), or
+// `host.from[name]`'s folder for that file; `host.failOnce` answers the
+// first request for each file the page fetches 503 (the page itself, which
+// only the browser can ask for again, comes); `host.down` refuses every
+// connection.
+// `host.sent()` is every byte it has written (headers and all),
+// `host.requests` each address asked, in order, and `host.log` each with
+// the bytes written before it came.
+async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
+  const http = require('node:http');
+  const zlib = require('node:zlib');
+  const upstream = new Map();
+  const sockets = new Set();
+  const failed = new Set();
+  const host = {dir, from: {}, failOnce, down: false, requests: [], log: []};
+  const server = http.createServer(async (req, res) => {
+    if (host.down) {
+      req.socket.destroy();
+      return;
+    }
+    const name = new URL(req.url, 'http://host').pathname.slice(1);
+    host.requests.push(name);
+    host.log.push({name, sent: host.sent()});
+    if (host.failOnce && !failed.has(name) && name !== '' && name !== 'index.html') {
+      failed.add(name);
+      res.writeHead(503, {'Content-Type': 'text/plain'}).end('busy');
+      return;
+    }
+    const folder = host.from[name] || host.dir;
+    if (!upstream.has(folder)) upstream.set(folder, await serve(folder));
+    const page = name === '' || name.endsWith('.html');
+    const headers = {...req.headers};
+    if (kind === 'html') headers['accept-encoding'] = 'identity';
+    const port = /** @type {import('node:net').AddressInfo} */ (upstream.get(folder).address()).port;
+    const ask = http.request({port, host: '127.0.0.1', path: req.url, headers}, (answer) => {
+      const out = {...answer.headers};
+      if (kind === 'no-store') out['cache-control'] = 'no-store';
+      if (kind === 'html' && page && /\bgzip\b/.test(req.headers['accept-encoding'] || '') && answer.statusCode === 200) {
+        delete out['content-length'];
+        out['content-encoding'] = 'gzip';
+        out.vary = 'Accept-Encoding';
+        res.writeHead(answer.statusCode, out);
+        answer.pipe(zlib.createGzip()).pipe(res);
+        return;
+      }
+      res.writeHead(answer.statusCode, out);
+      answer.pipe(res);
+    });
+    ask.on('error', () => res.destroy());
+    ask.end();
+  });
+  server.on('connection', (socket) => sockets.add(socket));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve()));
+  host.base = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}/`;
+  host.sent = () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, 0);
+  host.close = () => {
+    server.close();
+    for (const s of sockets) s.destroy();
+    for (const s of upstream.values()) s.close();
+  };
+  return host;
+}
+module.exports.standInHost = standInHost;
+
 // (records) What a database of the page's kind holds under `key`, as a
 // text that tells apart every shape a record may have (a Date, bytes of
 // any kind, nested objects), or null where there is nothing.

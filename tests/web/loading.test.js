@@ -1,7 +1,8 @@
 // loading.test.js - the page while it loads, in Chromium: on a slow network
 // a progress bar (role="progressbar", its value the percentage) says how
 // far the download is and what is left in kB or MB; a load that fails
-// (a data piece cut short) says what failed and keeps saying it, whatever
+// (a data piece cut short, asked again for a minute) says in plain words what
+// failed and keeps saying it, whatever
 // the page reports after, and offers to try again, which loads the page
 // anew.
 'use strict';
@@ -11,7 +12,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {serve} = require('../../web/serve.js');
-const {PAGE_DIR, startBrowser, prepare, message, advance, sleep, waitForMessage, waitForStart} = require('./helpers.js');
+const {PAGE_DIR, startBrowser, prepare, message, advance, sleep, waitForMessage, waitForStart, filesOf, fileOf,
+       standInHost} = require('./helpers.js');
 const {startByKey} = require('./keys.js');
 
 let env;
@@ -25,9 +27,12 @@ const bar = (page) => page.evaluate(() => {
           message: document.getElementById('message').textContent};
 });
 
+// The bytes the page needs before play, as it fetches them: its script,
+// the program and the pictures (their packed copies).
+const beforePlay = () => ['kovrin.js', 'kovrin.wasm', 'kovrin.data']
+  .reduce((sum, f) => sum + (filesOf(PAGE_DIR)[f].packed || filesOf(PAGE_DIR)[f]).size, 0);
+
 test('on a slow network the bar shows the percentage and what is left', async () => {
-  const total = fs.readdirSync(PAGE_DIR).filter((f) => /^kovrin(-\d+)?\.data$/.test(f))
-    .reduce((sum, f) => sum + fs.statSync(path.join(PAGE_DIR, f)).size, 0);
   const context = await env.browser.newContext({viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true,
                                                 deviceScaleFactor: 3});
   const page = await prepare(await context.newPage());
@@ -35,7 +40,7 @@ test('on a slow network the bar shows the percentage and what is left', async ()
   await cdp.send('Network.enable');
   // About a second and a half for the pages' pieces (no compression asked).
   await cdp.send('Network.emulateNetworkConditions', {
-    offline: false, latency: 20, downloadThroughput: total / 1.5, uploadThroughput: 1e6,
+    offline: false, latency: 20, downloadThroughput: beforePlay() / 1.5, uploadThroughput: 1e6,
   });
   await page.setExtraHTTPHeaders({'Accept-Encoding': 'identity'});
   await page.goto(env.base, {waitUntil: 'commit'});
@@ -50,11 +55,16 @@ test('on a slow network the bar shows the percentage and what is left', async ()
     await sleep(25);
   }
   await waitForStart(page);
+  // The bar counts the page itself too, as the wire brought it.
+  const total = beforePlay() + await page.evaluate(
+    () => /** @type {PerformanceNavigationTiming} */ (performance.getEntriesByType('navigation')[0]).encodedBodySize);
   const values = [...new Set(seen.map((b) => b.value))];
   assert.ok(values.filter((v) => v > 0 && v < 100).length >= 3, `the bar hardly moved: ${JSON.stringify(values)}`);
   for (let i = 1; i < seen.length; i++) assert.ok(seen[i].value >= seen[i - 1].value, 'the bar went back');
   for (const b of seen) {
     assert.strictEqual(b.role, 'progressbar');
+    // (All in, the bar stays full while the program starts.)
+    if (b.value === 100 && b.text === '100%') continue;
     const m = b.text.match(/^(\d+)%, ([\d.]+) (kB|MB) left$/);
     assert.ok(m, `the bar says "${b.text}"`);
     assert.strictEqual(Number(m[1]), b.value);
@@ -78,16 +88,19 @@ test('a load that fails says what failed, keeps saying it, and tries again', asy
   for (const name of fs.readdirSync(PAGE_DIR)) {
     if (fs.statSync(path.join(PAGE_DIR, name)).isFile()) fs.copyFileSync(path.join(PAGE_DIR, name), path.join(dir, name));
   }
-  const piece = path.join(dir, 'kovrin.data');
-  const whole = fs.readFileSync(piece);
-  fs.writeFileSync(piece, whole.subarray(0, whole.length >> 1));
+  const piece = path.join(dir, path.basename(fileOf(PAGE_DIR, 'kovrin.data')));
+  const packed = filesOf(PAGE_DIR)['kovrin.data'].packed;
+  const piecePacked = packed ? path.join(dir, packed.name) : piece;
+  const whole = fs.readFileSync(piecePacked);
+  fs.writeFileSync(piecePacked, whole.subarray(0, whole.length >> 1));
   const server = await serve(dir);
   try {
     const context = await env.browser.newContext({viewport: {width: 1280, height: 800}});
     const page = await prepare(await context.newPage());
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    const stopped = (m) => m.startsWith('The game stopped') && m.includes('kovrin.data is cut short');
-    await waitForMessage(page, stopped, 'said what failed');
+    const stopped = (m) => m.startsWith('The game stopped: its files did not come whole from the site');
+    // (Asked again for about a minute first, on the page's clock.)
+    await waitForMessage(page, stopped, 'said what failed', {step: 500, tries: 400});
     // The records are read and the runtime winds down meanwhile: the
     // message stays.
     for (let i = 0; i < 20; i++) {
@@ -97,10 +110,12 @@ test('a load that fails says what failed, keeps saying it, and tries again', asy
     const said = await message(page);
     assert.ok(stopped(said), `the stop is no longer said: "${said}"`);
     assert.match(said, /Try again$/);
-    assert.match(await page.evaluate(() => document.getElementById('live').textContent), /cut short/);
+    assert.match(await page.evaluate(() => document.getElementById('live').textContent), /did not come whole/);
+    // The raw text is the console's, not the player's.
+    assert.doesNotMatch(said, /cut short|\.data|HTTP/);
 
     // The upload completed, the player tries again (by keyboard).
-    fs.writeFileSync(piece, whole);
+    fs.writeFileSync(piecePacked, whole);
     await startByKey(page, 'Enter');
     await waitForStart(page);
     assert.deepStrictEqual(page.errors, []);
@@ -108,5 +123,60 @@ test('a load that fails says what failed, keeps saying it, and tries again', asy
   } finally {
     server.close();
     fs.rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+test('on a slow network and a host that compresses HTML alone, the bar tells the truth from the first paint', async () => {
+  const host = await standInHost(PAGE_DIR, {kind: 'html'});
+  const context = await env.browser.newContext({viewport: {width: 1280, height: 800}});
+  try {
+    const page = await prepare(await context.newPage());
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    // About two seconds for what comes before play.
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 40, downloadThroughput: beforePlay() / 2, uploadThroughput: 1e6,
+    });
+    // The bytes the wire has brought, the sounds' aside (they come after).
+    let received = 0;
+    const sounds = new Set();
+    cdp.on('Network.requestWillBeSent', (e) => { if (/kovrin-[sz]-/.test(e.request.url)) sounds.add(e.requestId); });
+    cdp.on('Network.dataReceived', (e) => { if (!sounds.has(e.requestId)) received += e.encodedDataLength; });
+    const started = Date.now();
+    await page.goto(host.base, {waitUntil: 'commit'});
+    const seen = [];
+    let firstText = null;
+    for (let i = 0; i < 800; i++) {
+      const now = await page.evaluate(() => {
+        const p = document.getElementById('progress');
+        const m = document.getElementById('message');
+        return p && m && {shown: !p.hidden && p.getClientRects().length > 0, value: Number(p.getAttribute('aria-valuenow') || 0),
+                          text: m.textContent};
+      }).catch(() => null);
+      if (now) {
+        const at = Date.now() - started;
+        if (firstText === null && now.text) firstText = at;
+        if (now.text === 'Click to play') break;
+        seen.push({...now, at, received});
+      }
+      // (The page tells its bar how far it has got every 50 ms of its clock.)
+      await advance(page, 20).catch(() => {});
+      await sleep(20);
+    }
+    const total = received;
+    const shown = seen.find((s) => s.shown);
+    assert.ok(firstText !== null && shown, 'no text, or no bar');
+    assert.ok(shown.at - firstText <= 500, `the bar showed ${shown.at - firstText} ms after the first text`);
+    const bars = seen.filter((s) => s.shown);
+    for (let i = 1; i < bars.length; i++) assert.ok(bars[i].value >= bars[i - 1].value, 'the bar went back');
+    for (const b of bars) {
+      const share = 100 * b.received / total;
+      assert.ok(Math.abs(b.value - share) <= 15, `the bar said ${b.value}% when ${share.toFixed(0)}% had come`);
+    }
+    assert.ok(bars.filter((b) => b.value > 0 && b.value < 100).length >= 3, 'the bar hardly moved');
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await context.close();
+    host.close();
   }
 });

@@ -29,7 +29,7 @@ function piece(frames, channels = 2) {
 // files: pieces by path; late: the late files' states by path (package.js'
 // kovrinLate), each settled by page.arrive(path, ok).
 function makePage(files, late = {}) {
-  const b = {now: 0, tasks: [], order: 0, busy: 0, started: [], sources: [], played: [], halted: []};
+  const b = {now: 0, tasks: [], order: 0, busy: 0, started: [], sources: [], played: [], halted: [], news: []};
   const push = (at, fn) => b.tasks.push({at, fn, order: b.order++});
   const heap = new Int16Array(PCM_SHORTS);
   const waiting = {};
@@ -73,7 +73,9 @@ function makePage(files, late = {}) {
     },
     performance: {now: () => b.now},
     Module: {
+      kovrinNews: (what, detail) => b.news.push([what, detail]),
       kovrinLate: {
+        missing: () => Object.keys(late).filter((p) => late[p] === 'missing'),
         state: (p) => late[p],
         want: (p, done) => {
           if (late[p] === 'in' || late[p] === 'missing') return done && done(late[p] === 'in');
@@ -294,7 +296,7 @@ test('a piece halted or replaced does not go on; one that cannot be decoded is n
   }
 });
 
-test('sounds that come late: music starts once its file is in, an effect is not heard before, a missing one turns sound off', () => {
+test('sounds that come late: music starts once its file is in, an effect is not heard before, one the network never brought is lost alone', () => {
   // A piece played before its file is in starts when it comes; a missing
   // piece is not heard and turns nothing off.
   {
@@ -316,14 +318,17 @@ test('sounds that come late: music starts once its file is in, an effect is not 
     assert.ok(page.started.every((buffer) => buffer.kovrinPiece === '/a.ogg'), 'the missing piece was heard');
   }
   // Effects: one not in yet is not heard (its channel falls silent), and
-  // is once it has come; one that turns out missing turns all sound off.
+  // is once it has come; one the network never brought is lost alone (the
+  // music and the other effects go on, the page told which), one whose
+  // bytes came but cannot be decoded turns all sound off, as on the desktop.
   {
     const files = {'/se/a.wav': {}, '/se/b.wav': {}, '/se/c.wav': {}, '/m.ogg': piece(5000)};
-    const page = makePage(files, {'/se/a.wav': 'in', '/se/b.wav': 'coming', '/se/c.wav': 'coming'});
+    const page = makePage(files, {'/se/a.wav': 'in', '/se/b.wav': 'coming', '/se/c.wav': 'coming', '/se/d.wav': 'coming'});
     const a = page.loadEffect('/se/a.wav');
     const b = page.loadEffect('/se/b.wav');
     const c = page.loadEffect('/se/c.wav');
-    assert.ok(a > 0 && b > 0 && c > 0, 'an effect not in yet has a handle');
+    const d = page.loadEffect('/se/d.wav');
+    assert.ok(a > 0 && b > 0 && c > 0 && d > 0, 'an effect not in yet has a handle');
     assert.strictEqual(page.loadEffect('/se/none.wav'), 0);
     assert.strictEqual(page.playEffect(1, b), 1);
     assert.deepStrictEqual(page.played, [], 'played before its file came');
@@ -338,19 +343,31 @@ test('sounds that come late: music starts once its file is in, an effect is not 
     page.run(100);
     assert.ok(page.started.length, 'the music did not start');
     page.arrive('/se/c.wav', false);
+    assert.deepStrictEqual(page.news, [['sounds-missing', ['/se/c.wav']]]);
+    assert.ok(page.SDL.music.audio, 'a lost effect stopped the music');
+    assert.strictEqual(page.playEffect(4, c), 4, 'the lost effect\'s channel');
+    assert.strictEqual(page.playEffect(5, a), 5);
+    assert.deepStrictEqual(page.played, ['/se/b.wav', '/se/a.wav', '/se/a.wav'], 'the lost effect was heard, or the others not');
+    // The effect's bytes came but are no sound: all sound off.
+    page.arrive('/se/d.wav', true);
     assert.strictEqual(page.SDL.music.audio, null, 'the music went on');
     assert.ok(page.sources.every((s) => s.stopped || s.ended), 'the music went on');
-    assert.strictEqual(page.playEffect(4, a), -1);
+    assert.strictEqual(page.playEffect(6, a), -1);
     const heard = page.started.length;
     page.play(m);
     page.run();
-    assert.deepStrictEqual(page.played, ['/se/b.wav', '/se/a.wav'], 'an effect was heard with sound off');
+    assert.deepStrictEqual(page.played, ['/se/b.wav', '/se/a.wav', '/se/a.wav'], 'an effect was heard with sound off');
     assert.strictEqual(page.started.length, heard, 'the music was heard with sound off');
   }
-  // An effect already missing when the game loads it: the load fails, as
-  // on the desktop (which turns sound off itself).
+  // An effect the network never brought, missing when the game loads it:
+  // a handle never heard; a file that is no late file and not there fails
+  // the load, as on the desktop (which turns sound off itself).
   {
     const page = makePage({}, {'/se/x.wav': 'missing'});
-    assert.strictEqual(page.loadEffect('/se/x.wav'), 0);
+    const x = page.loadEffect('/se/x.wav');
+    assert.ok(x > 0);
+    assert.strictEqual(page.playEffect(1, x), 1);
+    assert.deepStrictEqual(page.played, []);
+    assert.strictEqual(page.loadEffect('/se/y.wav'), 0);
   }
 });

@@ -8,18 +8,15 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 const {
-  NAMES, workerOf, lateOf, offlineReady, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart,
-  assertSameFrame, clickAndPlay, waitForEnd, workerState,
+  NAMES, workerOf, offlineReady, PAGE_DIR, CHROMIUM, readScript, startBrowser, prepare, openGame, waitForStart,
+  assertSameFrame, clickAndPlay, waitForEnd, workerState, copyBuild, until,
 } = require('./helpers.js');
-
-const SOURCE = path.join(__dirname, '..', '..');
 
 let env;
 test.before(async () => { env = await startBrowser(); });
@@ -98,8 +95,7 @@ test('after one visit the page loads and plays offline', async () => {
 test('a new build replaces the kept files whole; the visit after the one that found it runs it alone', async () => {
   // A copy of the build, served apart.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin-offline-'));
-  const {files} = worker(PAGE_DIR);
-  for (const file of [...files, ...lateOf(PAGE_DIR), 'sw.js']) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
+  copyBuild(dir);
   const server = await serve(dir);
   const base = `http://127.0.0.1:${server.address().port}/`;
   try {
@@ -109,10 +105,8 @@ test('a new build replaces the kept files whole; the visit after the one that fo
     const old = worker(dir);
     await page.close();
 
-    // The new build: one file changed, its worker made as the build makes it.
-    fs.appendFileSync(path.join(dir, 'kovrin.js'), '\nwindow.kovrinBuildMark = "second";\n');
-    execFileSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'sw.js.in')}`,
-      `-DFILES=${files.join(',')}`, `-DLATE=${lateOf(dir).join(',')}`, '-P', path.join(SOURCE, 'cmake', 'web-offline.cmake')]);
+    // The new build, one file changed, uploaded over it as the build makes it.
+    copyBuild(dir, 'second');
     const fresh = worker(dir);
     assert.notStrictEqual(fresh.cache, old.cache);
 
@@ -124,11 +118,13 @@ test('a new build replaces the kept files whole; the visit after the one that fo
     await page.close();
     page = await prepare(await context.newPage());
     await page.goto(base);
-    await page.waitForFunction(() => window.kovrinBuildMark === 'second', null, {polling: 50, timeout: 20000});
+    // (The page's script comes through its loader, after the page: polled
+    // in real time, the page's own timers being on the test's clock.)
+    await until(page, (p) => p.evaluate(() => window.kovrinBuildMark === 'second'), 'the new build never ran');
     await offlineReady(page);
-    const {keys, sums} = await cached(page, files);
+    const {keys, sums} = await cached(page, fresh.files);
     assert.deepStrictEqual(keys, [fresh.cache], 'the old build is still kept');
-    for (const file of files) assert.strictEqual(sums[file], sha256(path.join(dir, file)), `${file} kept`);
+    for (const file of fresh.files) assert.strictEqual(sums[file], sha256(path.join(dir, file)), `${file} kept`);
     await playsTheStart(page);
     assert.deepStrictEqual(page.errors, []);
     await context.close();

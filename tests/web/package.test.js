@@ -123,8 +123,12 @@ async function load(site, {writeMs = 0, crypto = globalThis.crypto} = {}) {
   page.module = context.Module;
   // The promise jobs of what the page does next.
   // (SHA-256 is worked out off the event loop: a little real time.)
+  // (A fetch asked again waits on the page's timers: each is run in turn.)
   page.settle = async () => {
-    for (let i = 0; i < 10; i++) await new Promise((resolve) => setTimeout(resolve, 5));
+    for (let i = 0; i < 10 || page.tasks.length; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      if (page.tasks.length) page.tasks.shift()();
+    }
   };
   return page;
 }
@@ -261,8 +265,10 @@ test('late files: the early ones once the page may start, the others when asked 
     await page.settle();
     assert.deepStrictEqual(heard, [state === 'in', state === 'in'], what);
     assert.strictEqual(kovrinLate.state('/sound/bgm/02.ogg'), state, what);
-    assert.strictEqual(page.fetched.filter((url) => url === names['/sound/bgm/02.ogg']).length, 1, `${what}: fetched once`);
-    assert.deepStrictEqual(page.fetched.filter((url) => /^kovrin-s-/.test(url)).sort(),
+    // A file that does not come right is asked for again, nine times more.
+    assert.strictEqual(page.fetched.filter((url) => url === names['/sound/bgm/02.ogg']).length, state === 'in' ? 1 : 10,
+                       `${what}: fetched once, or asked again`);
+    assert.deepStrictEqual([...new Set(page.fetched.filter((url) => /^kovrin-s-/.test(url)))].sort(),
                            [...early, names['/sound/bgm/02.ogg']].sort(), `${what}: a file not asked for was fetched`);
     const put = page.files.get('/sound/bgm/02.ogg');
     assert.deepStrictEqual(put && Buffer.from(put), state === 'in' ? (answers['/sound/bgm/02.ogg'] || TREE['sound/bgm/02.ogg']) : undefined, what);
@@ -270,4 +276,25 @@ test('late files: the early ones once the page may start, the others when asked 
       assert.deepStrictEqual(Buffer.from(page.files.get(file)), bytes, `${what}: ${file}`);
     }
   }
+});
+
+test('a file that fails once is asked again: the package and a late file come, each fetched twice', async () => {
+  const names = Object.fromEntries(LATE.map(([file, bytes]) => [file, lateName(bytes)]));
+  const flaky = ['kovrin.data', names['/sound/se/kan.wav']];
+  const asked = {};
+  // Each flaky file's first answer a 503, then its bytes (a response a try).
+  const answers = new Proxy({}, {get: (_, url) => {
+    if (typeof url !== 'string' || !(url in late)) return undefined;
+    asked[url] = (asked[url] || 0) + 1;
+    if (flaky.includes(url) && asked[url] === 1) return response(Buffer.alloc(0), [1], 503);
+    return response(late[url], [64]);
+  }});
+  const page = await load(answers);
+  assert.strictEqual(page.aborted, null);
+  assert.deepStrictEqual(page.removed, ['kovrin-package']);
+  for (const postRun of page.module.postRun) postRun();
+  await page.settle();
+  assert.strictEqual(page.module.kovrinLate.state('/sound/se/kan.wav'), 'in');
+  assert.deepStrictEqual(Buffer.from(page.files.get('/sound/se/kan.wav')), TREE['sound/se/kan.wav']);
+  assert.deepStrictEqual(flaky.map((url) => page.fetched.filter((u) => u === url).length), [2, 2]);
 });

@@ -12,7 +12,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -20,7 +19,7 @@ const path = require('node:path');
 const {serve} = require('../../web/serve.js');
 const {
   PAGE_DIR, DRIVERS, NAMES, readScript, assertSameFrame, play, keyboardInput, waitForStart, waitForEnd, readFile,
-  storedFile, storeRecords, prepare, notice, workerOf, offlineReady, lateOf,
+  storedFile, storeRecords, prepare, notice, offlineReady, copyBuild,
 } = require('./helpers.js');
 
 // The shared origin (127.0.0.1): the game in /kovrin/, a stand-in for
@@ -38,13 +37,7 @@ test.before(async () => {
   // the build makes it.
   const second = path.join(dir, 'second');
   fs.mkdirSync(second);
-  const {files} = workerOf(PAGE_DIR);
-  const late = lateOf(PAGE_DIR);
-  for (const file of [...files, ...late]) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(second, file));
-  fs.appendFileSync(path.join(second, 'kovrin.js'), '\nwindow.kovrinBuildMark = "second";\n');
-  const source = path.join(__dirname, '..', '..');
-  execFileSync('cmake', [`-DPAGE_DIR=${second}`, `-DTEMPLATE=${path.join(source, 'web', 'sw.js.in')}`,
-    `-DFILES=${files.join(',')}`, `-DLATE=${late.join(',')}`, '-P', path.join(source, 'cmake', 'web-offline.cmake')]);
+  copyBuild(second, 'second');
   fs.mkdirSync(path.join(dir, 'other'));
   fs.writeFileSync(path.join(dir, 'other', 'index.html'), '<!doctype html><title>another program</title>');
   shared = await serve(dir);

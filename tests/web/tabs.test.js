@@ -120,7 +120,8 @@ test('a game that stopped lets the waiting tab start', async () => {
       // abort throws, as it stops the game
     }
   });
-  await waitForMessage(first, (m) => /^The game stopped: .*planted/.test(m), 'said the game stopped');
+  // (Said in plain words: the fault's own text goes to the console.)
+  await waitForMessage(first, (m) => /^The game stopped: something went wrong/.test(m), 'said the game stopped');
   await waitForStart(second);
   await context.close();
 });

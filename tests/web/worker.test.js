@@ -18,18 +18,16 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {serve} = require('../../web/serve.js');
 const {
-  PAGE_DIR, DRIVERS, NAMES, workerOf, lateOf, readScript, assertSameFrame, play, keyboardInput, waitForStart,
-  waitForEnd, prepare, visit, until, workerState, cachedSums,
+  PAGE_DIR, DRIVERS, NAMES, workerOf, readScript, assertSameFrame, play, keyboardInput, waitForStart,
+  waitForEnd, prepare, visit, until, workerState, cachedSums, copyBuild, filesOf, packageOf, sleep,
 } = require('./helpers.js');
 
-const SOURCE = path.join(__dirname, '..', '..');
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 const START = readScript('browser').filter((s) => s.polls <= 60);
 
@@ -39,27 +37,24 @@ test.after(() => { if (root) fs.rmSync(root, {recursive: true, force: true}); })
 
 // A build of the page in a folder of its own: a copy of the one built, its
 // kovrin.js marked with `mark` (window.kovrinBuildMark) and its index.html
-// too (builds differ in their page as in the rest), `change(dir)` done
-// to it, and its worker made as the build makes it, with `late` files.
+// too (builds differ in their page as in the rest), `change(stage)` done
+// to its files under their plain names, then named and its worker made as
+// the build makes them, with `late` files more.
 let builds = 0;
 /** @param {string} mark @param {{change?: (dir: string) => void, late?: string[]}} [options] */
 function makeBuild(mark, {change = () => {}, late = []} = {}) {
   const dir = path.join(root, `build ${++builds}`);
   fs.mkdirSync(dir);
-  const {files} = workerOf(PAGE_DIR);
-  for (const file of files) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
-  fs.appendFileSync(path.join(dir, 'kovrin.js'), `\nwindow.kovrinBuildMark = ${JSON.stringify(mark)};\n`);
-  fs.appendFileSync(path.join(dir, 'index.html'), `<!-- build ${mark} -->\n`);
-  change(dir);
-  execFileSync('cmake', [`-DPAGE_DIR=${dir}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'sw.js.in')}`,
-    `-DFILES=${files.join(',')}`, `-DLATE=${late.join(',')}`, '-P', path.join(SOURCE, 'cmake', 'web-offline.cmake')]);
+  copyBuild(dir, mark, change, late);
+  const {files} = workerOf(dir);
   return {dir, files, cache: (folder) => NAMES.cache(workerOf(dir).build, folder)};
 }
 
 // The stand-in host: the game under `folder`, passed on to web/serve.js of
 // `host.build`'s folder (or, file by file, of `host.from[file]`'s);
 // `pages` (path -> [type, text]) served by the host itself, the files
-// named in `host.unstored` with no-store; `host.hold(file)` holds that
+// named in `host.unstored` with no-store (`host.requests`: each file
+// asked, in order); `host.hold(file)` holds that
 // file's answers back until the function it returns is called,
 // `host.hold(file, true)` their bodies alone (the headers go at once).
 // `redirect`: /FOLDER/index.html answered with a 308 to /FOLDER/;
@@ -67,7 +62,7 @@ function makeBuild(mark, {change = () => {}, late = []} = {}) {
 // the page is at /FOLDER/ alone (index.html is not found).
 async function standIn(folder, {redirect = false, noStore = false, folderOnly = false, pages = {}} = {}) {
   const upstream = new Map();  // a build's folder -> its serve.js
-  const host = {build: null, from: {}, unstored: new Set(), down: false, folder};
+  const host = {build: null, from: {}, unstored: new Set(), down: false, folder, requests: /** @type {string[]} */ ([])};
   const held = new Map();  // a file -> the answer's wait
   const bodies = new Map();  // a file -> its body's wait
   host.hold = (file, body = false) => {
@@ -81,6 +76,7 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
       return;
     }
     const url = new URL(req.url, 'http://host');
+    host.requests.push(url.pathname.slice(folder.length));
     if (held.has(url.pathname.slice(folder.length))) await held.get(url.pathname.slice(folder.length));
     if (pages[url.pathname]) {
       const [type, text] = pages[url.pathname];
@@ -220,6 +216,9 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       bytes[bytes.length - 1] ^= 0xff;
       fs.writeFileSync(file, bytes);
     }});
+    // (As the page fetches them: their packed copy.)
+    const listed = filesOf(b.dir)['kovrin.data'];
+    const pictures = (listed.packed || listed).name;
     const host = await standIn('/');
     try {
       host.build = a;
@@ -227,21 +226,23 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       await kept(page);
       await page.close();
 
-      // Half uploaded: the new worker, page and program, the earlier
-      // build's pictures. Visit after visit plays the build kept.
+      // Half uploaded: the new worker, page and program, not yet the new
+      // pictures. The visit plays the build kept; the new one is not kept
+      // while its pictures are missing (its worker asks again meanwhile).
       host.build = b;
-      host.from['kovrin.data'] = a;
-      for (let i = 0; i < 2; i++) {
-        page = await visitGame(name, tab, host.base);
-        assert.strictEqual(await mark(page), 'first');
-        const state = await workerState(page, true);
-        assert.strictEqual(state.waiting, false, 'a build with a file of another was kept');
-        assert.deepStrictEqual(Object.keys(state.caches), [a.cache('/')], 'the kept build is gone, or a half one kept');
-        await page.close();
-      }
+      host.from[pictures] = a;
+      page = await visitGame(name, tab, host.base);
+      assert.strictEqual(await mark(page), 'first');
+      const half = await page.evaluate(async () => {
+        const reg = await navigator.serviceWorker.getRegistration();
+        await reg.update().catch(() => {});
+        return {waiting: !!reg.waiting, caches: (await caches.keys()).filter((k) => k.startsWith('kovrin'))};
+      });
+      assert.deepStrictEqual(half, {waiting: false, caches: [a.cache('/')]}, 'a build without its pictures was kept');
+      await page.close();
 
       // The whole upload: kept, then run on the next visit, every file its own.
-      delete host.from['kovrin.data'];
+      delete host.from[pictures];
       page = await visitGame(name, tab, host.base);
       assert.strictEqual(await mark(page), 'first');
       assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload is not kept, waiting for the next visit');
@@ -288,7 +289,8 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       assert.deepStrictEqual(await cachedSums(page, a.cache('/'), [one, bad]), {[one]: null, [bad]: null},
                              'a late file was fetched before the page asked for it');
       assert.deepStrictEqual(Buffer.from((await fetchFrom(page, one)).bytes), bytes[0]);
-      assert.strictEqual((await fetchFrom(page, bad)).status, 404, 'a late file of another build was answered');
+      // (Answered "not yet", which the page asks again after.)
+      assert.strictEqual((await fetchFrom(page, bad)).status, 503, 'a late file of another build was answered');
       assert.deepStrictEqual(await cachedSums(page, a.cache('/'), [one, bad]), {[one]: sha256(bytes[0]), [bad]: null});
       host.down = true;
       assert.deepStrictEqual(Buffer.from((await fetchFrom(page, one)).bytes), bytes[0]);
@@ -326,23 +328,21 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
     }
   });
 
-  // The install keeps the late files the page has fetched from the
-  // browser's HTTP cache (and waits for one still coming). One the cache
-  // does not keep (no-store) the page asks for again through the worker
-  // once the worker has taken over: at once when it is in by then, else
-  // when it comes.
+  // The late files the page fetched before the worker took over are kept
+  // from the page's own copies (put into the build's cache as they come),
+  // also where the browser's HTTP cache does not keep them (no-store): the
+  // worker waits for those the page is still fetching, and takes over only
+  // once it holds them all.
   test(`${name}: late files the page fetched before the worker took over, which the browser did not cache, are kept for offline play`, async () => {
     const tab = await launched();
-    const late = lateOf(PAGE_DIR);
-    const a = makeBuild('first', {late, change: (dir) => {
-      for (const file of late) fs.copyFileSync(path.join(PAGE_DIR, file), path.join(dir, file));
-    }});
+    const a = makeBuild('first');
     // Two of the files the page fetches as soon as it may start: one in
-    // before the worker comes, one whose bytes come after it took over
-    // (not in Firefox, whose install waits for those bytes itself).
-    const comes = name === 'chromium';
-    const head = fs.readFileSync(path.join(PAGE_DIR, 'kovrin.data'));
-    const [before, after] = JSON.parse(head.subarray(0, head.indexOf(10)).toString()).late.filter((f) => f.early);
+    // before the worker comes, one whose bytes come after it is registered.
+    const listed = filesOf(a.dir);
+    const [before, after] = packageOf(a.dir).late.filter((f) => f.early).map((f) => {
+      const fetched = listed[f.name] ? listed[f.name].packed : f;
+      return {path: f.path, name: fetched.name, sha256: fetched.sha256};
+    });
     const state = (page) => page.evaluate((paths) => paths.map((p) => Module.kovrinLate.state(p)).join(),
                                           [before.path, after.path]);
     const host = await standIn('/');
@@ -351,18 +351,27 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
     try {
       host.build = a;
       const releaseWorker = host.hold('sw.js');
-      const releaseAfter = comes ? host.hold(after.name, true) : () => {};
+      const releaseAfter = host.hold(after.name, true);
       let page = await visitGame(name, tab, host.base);
-      await until(page, async (p) => (await state(p)) === (comes ? 'in,coming' : 'in,in'), `${before.path} never came`);
+      await until(page, async (p) => (await state(p)).startsWith('in,'), `${before.path} never came`);
       releaseWorker();
-      await kept(page);
+      await sleep(500);
+      assert.strictEqual(await page.evaluate(() => !!navigator.serviceWorker.controller), false,
+                         'the worker took over without an early sound');
       releaseAfter();
+      await kept(page);
       await until(page, async (p) => (await state(p)) === 'in,in', `${after.path} never came`);
       const sums = await until(page, async (p) => {
         const s = await cachedSums(p, a.cache('/'), [before.name, after.name]);
         return s[before.name] && s[after.name] && s;
       }, 'the worker did not keep both late files');
       for (const f of [before, after]) assert.strictEqual(sums[f.name], f.sha256, f.path);
+      // (Firefox asks the host once more for the file whose body was held
+      // while its worker installed.)
+      if (name === 'chromium') {
+        assert.strictEqual(host.requests.filter((r) => r === before.name || r === after.name).length, 2,
+                           'a late file crossed the network twice');
+      }
       await page.close();
 
       host.down = true;
@@ -433,7 +442,15 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
         page = await visitGame(name, tab, host.base);
         const state = await kept(page);
         assert.deepStrictEqual(Object.keys(state.caches), [a.cache('/')]);
-        assert.deepStrictEqual(state.caches[a.cache('/')].sort(), a.files.map((f) => `/${f}`).sort());
+        // The build's files and the early sounds it keeps before it takes
+        // over, and no file but the build's (a late one the browser held
+        // may come too).
+        const named = (list) => [...fs.readFileSync(path.join(a.dir, 'sw.js'), 'utf8')
+          .match(new RegExp(`const ${list} = \\[([^\\]]*)\\]`))[1].matchAll(/'([^']+)'/g)].map((m) => `/${m[1]}`);
+        const held = state.caches[a.cache('/')];
+        for (const file of [...a.files.map((f) => `/${f}`), ...named('EARLY')]) assert.ok(held.includes(file), `${file} not kept`);
+        const build = new Set([...a.files.map((f) => `/${f}`), ...named('LATE')]);
+        assert.deepStrictEqual(held.filter((file) => !build.has(file)), [], 'a file not of the build kept');
         assert.deepStrictEqual(page.errors, []);
         await page.close();
       } finally {

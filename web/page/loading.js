@@ -2,8 +2,8 @@
 // (`progress()`, from emscripten's "Downloading data... (RECEIVED/TOTAL)"),
 // and what pre.js reports of the records and the other tab (`news()`):
 // the waits said over the picture, storage refused (and why) or failing,
-// the game taken over by another tab and records left as they are said in
-// a notice. Owns the wait said, the progress's text and
+// the game taken over by another tab, records left as they are and
+// sounds that did not come said in a notice. Owns the wait said, the progress's text and
 // which news were said. Calls pageMessages (show, update, offerWithoutSaves)
 // and pageNotices (say, kind).
 'use strict';
@@ -17,15 +17,17 @@ var pageLoading = (function () {
     return n >= 1e6 ? (n / 1e6).toFixed(1) + ' MB' : Math.max(1, Math.ceil(n / 1e3)) + ' kB';
   }
   var loadingText = 'Loading…';
+  var finished = false;
   /** @param {number} received @param {number} total */
+  // (All in, the bar stays full until the page offers to play: the
+  // program compiles and the pictures unpack meanwhile.)
   function progress(received, total) {
-    if (pageMessages.stopped()) return;
-    var loading = received < total;
-    progressBar.hidden = !loading;
+    if (pageMessages.stopped() || finished) return;
+    progressBar.hidden = !(total > 0);
     loadingText = 'Loading…';
-    if (!loading) return;
-    var percent = Math.floor(100 * received / total);
-    var text = percent + '%, ' + bytes(total - received) + ' left';
+    if (!(total > 0)) return;
+    var percent = Math.min(100, Math.floor(100 * received / total));
+    var text = received >= total ? '100%' : percent + '%, ' + bytes(total - received) + ' left';
     loadingText = 'Loading… ' + text;
     progressBar.setAttribute('aria-valuenow', String(percent));
     progressBar.setAttribute('aria-valuetext', text);
@@ -92,6 +94,12 @@ var pageLoading = (function () {
       pageNotices.say(what, leftAsTheyAre(/** @type {string[]} */ (detail)));
     } else if (what === 'saving') {
       if (pageNotices.kind() === 'failing') pageNotices.say('failing', '');
+    } else if (what === 'sounds-missing') {
+      // (library_kovrin.js: a sound the network never brought is lost
+      // alone.)
+      var names = (Array.isArray(detail) ? detail : []).map(function (file) { return file.replace(/^.*\//, '').replace(/\.[^.]*$/, ''); });
+      pageNotices.say(what, 'Some sounds did not come from the site and are not heard this time: ' +
+          names.join(', ') + '. The rest of the sound plays; loading the page again may bring them.');
     }
   }
 
@@ -103,6 +111,7 @@ var pageLoading = (function () {
     // All is in: no wait, no bar.
     done: function () {
       waitingFor = null;
+      finished = true;
       progressBar.hidden = true;
     },
     hideProgress: function () { progressBar.hidden = true; },

@@ -24,13 +24,24 @@ var pageStart = (function () {
   // registered once the page's own files have loaded, and keeps those the
   // browser still holds from that load (sw.js.in).
   var keeping = false;
+  // The waits before asking again for a worker the host did not send (a
+  // 503, the network gone a moment): about a minute in all, as the loader
+  // asks again for its files.
+  var REGISTER_MS = [500, 1000, 2000, 4000, 8000, 16000, 30000];
   function keepForOffline() {
     // A browser that keeps no records here (a private window, another
     // site's frame with its storage blocked) keeps no files either.
     if (keeping || pageLoading.refused() || !('serviceWorker' in navigator)) return;
     keeping = true;
-    // Refused in some frames of other sites: the page plays on unkept.
-    navigator.serviceWorker.register('sw.js').catch(function () {});
+    var tries = 0;
+    function register() {
+      // Refused in some frames of other sites, or never sent: the page
+      // plays on unkept.
+      navigator.serviceWorker.register('sw.js').catch(function () {
+        if (tries < REGISTER_MS.length) setTimeout(register, REGISTER_MS[tries++]);
+      });
+    }
+    register();
   }
 
   // An address that is not secure (plain http on a LAN) allows no worker:
@@ -88,10 +99,16 @@ var Module = {
       pageMessages.watchPads();
     });
   },
-  // What failed stays said, whatever comes after; a new load may do better.
+  // What failed stays said, in plain words, whatever comes after; a new
+  // load may do better. The runtime's own text goes to the console.
   /** @param {string} what */
   onAbort: function (what) {
-    pageMessages.show('The game stopped: ' + what + '. ', {
+    if (typeof console !== 'undefined') console.error('kovrin: the game stopped: ' + what);
+    var said = /did not load/.test(String(what))
+      ? 'its files did not come whole from the site, though it was asked again for a minute' +
+        ' (the connection, or the site, may be down)'
+      : 'something went wrong in this browser';
+    pageMessages.show('The game stopped: ' + said + '. ', {
       label: function () { return 'Try again'; },
       run: function () { location.reload(); },
     });

@@ -23,6 +23,8 @@ declare function UTF8ToString(pointer: number, length?: number): string;
 // Expanded by emscripten's JavaScript preprocessor when it links the library.
 declare function makeSetValue(pointer: string, offset: number, value: string, type: string): string;
 declare var LibraryManager: {library: object};
+// boot.js': put into it by cmake/web-names.cmake from package.js' retries.
+declare function gather(file: {name: string, size?: number, sha256?: string}, got?: (n: number) => void): Promise<Uint8Array>;
 declare function mergeInto(library: object, entries: object): void;
 
 // The game's C functions and the mixer emulation's.

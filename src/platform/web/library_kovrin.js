@@ -227,11 +227,15 @@ mergeInto(LibraryManager.library, {
   // sound at once, as on the desktop. So a sound whose file is not in yet
   // gets its handle all the same and is made ready once the file is in: an
   // effect played before then is not heard that time, a piece of music
-  // starts once its file is in. A file that turns out missing (or not the
-  // build's) does what the missing file does on the desktop: a piece is not
-  // heard, and an effect that cannot be loaded turns all sound off until
-  // the game is started again (the sound module's rule: Mix_LoadWAV_RW
-  // failing at start-up sets its sound off, here later than that).
+  // starts once its file is in. A file the network never brought (package.js
+  // asked for it again and again) is lost alone: that effect or piece is
+  // not heard, the rest of the sound plays on, and the page says which
+  // sounds are missing (kovrinNews 'sounds-missing'). On the desktop a
+  // missing file is the game's own data missing, and turns all sound off;
+  // here the data is whole and the network failed. An effect whose bytes
+  // came but cannot be decoded does what the desktop does: all sound off
+  // until the game is started again (the sound module's rule:
+  // Mix_LoadWAV_RW failing at start-up sets its sound off, here later).
   $kovrinSound__deps: ['$SDL', 'Mix_HaltChannel'],
   $kovrinSound: {
     off: false,
@@ -239,6 +243,12 @@ mergeInto(LibraryManager.library, {
     // with the pictures or is no late file.
     late: function (path) {
       return Module['kovrinLate'] ? Module['kovrinLate'].state(path) : undefined;
+    },
+    // Tells the page which late sounds did not come (all of them, each time
+    // one more is found missing).
+    lost: function () {
+      var missing = Module['kovrinLate'] && Module['kovrinLate'].missing ? Module['kovrinLate'].missing() : [];
+      if (Module['kovrinNews'] && missing.length) Module['kovrinNews']('sounds-missing', missing);
     },
     turnOff: function () {
       kovrinSound.off = true;
@@ -275,10 +285,14 @@ mergeInto(LibraryManager.library, {
     if (name === undefined || !SDL.webAudioAvailable()) return 0;
     var path = PATH_FS.resolve(name);
     var late = kovrinSound.late(path);
-    if (late === 'missing') return 0;
     var info = {source: path, webAudio: {onDecodeComplete: []}};
     var id = SDL.audios.length;
     SDL.audios.push(info);
+    if (late === 'missing') {
+      info.kovrinLate = true;  // never heard
+      kovrinSound.lost();
+      return id;
+    }
     if (late === undefined || late === 'in') {
       if (kovrinSound.decode(info)) return id;
       SDL.audios.pop();
@@ -287,8 +301,12 @@ mergeInto(LibraryManager.library, {
     info.kovrinLate = true;
     Module['kovrinLate'].want(path, function (ok) {
       if (SDL.audios[id] !== info) return;  // freed meanwhile
+      if (!ok) {
+        kovrinSound.lost();
+        return;
+      }
       info.kovrinLate = false;
-      if (!ok || !kovrinSound.decode(info)) kovrinSound.turnOff();
+      if (!kovrinSound.decode(info)) kovrinSound.turnOff();
     });
     return id;
   },
@@ -445,6 +463,7 @@ mergeInto(LibraryManager.library, {
           stream.inAt = performance.now();
           kovrinMusic.begin(stream);
         } else {
+          kovrinSound.lost();
           kovrinMusic.fail(stream);
         }
       });
@@ -498,6 +517,7 @@ mergeInto(LibraryManager.library, {
       }, function (ok) {
         if (kovrinMusic.stream !== stream || !stream.arriving) return;
         if (!ok) {
+          kovrinSound.lost();
           kovrinMusic.fail(stream);
           return;
         }
