@@ -11,46 +11,23 @@
 #pragma once
 
 #include <SDL.h>
+#include <strings.h>
 
-#include <cstddef>
 #include <cstdlib>
-
-namespace video_shown {
-
-// a and b's first n characters are the same but for ASCII case (SDL
-// compares driver names so).
-inline bool SameName(const char *a, const char *b, std::size_t n) {
-    for (std::size_t i = 0; i < n; i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == '\0') return true;
-    }
-    return true;
-}
-
-inline std::size_t Length(const char *s) {
-    std::size_t n = 0;
-    while (s[n] != '\0') n++;
-    return n;
-}
+#include <cstring>
 
 // SDL_VIDEODRIVER names `name`: it is that name, or a list (SDL 2 takes
-// several, separated by commas) that holds it.
-inline bool Asked(const char *name) {
-    const char *asked = std::getenv("SDL_VIDEODRIVER");
-    const std::size_t length = Length(name);
-    for (const char *p = asked; p != nullptr && *p != '\0';) {
-        std::size_t n = 0;
-        while (p[n] != '\0' && p[n] != ',') n++;
-        if (n == length && SameName(p, name, n)) return true;
+// several, separated by commas) that holds it. Names are compared without
+// regard to ASCII case, as SDL compares them.
+inline bool VideoDriverAsked(const char *name) {
+    const std::size_t length = std::strlen(name);
+    for (const char *p = std::getenv("SDL_VIDEODRIVER"); p != nullptr && *p != '\0';) {
+        const std::size_t n = std::strcspn(p, ",");
+        if (n == length && strncasecmp(p, name, n) == 0) return true;
         p += p[n] == ',' ? n + 1 : n;
     }
     return false;
 }
-
-}  // namespace video_shown
 
 // 1 when the video driver SDL_Init picked shows the screen, or when
 // SDL_VIDEODRIVER names it; else 0, with SDL's error saying why. SDL's
@@ -62,8 +39,8 @@ inline int VideoDriverShown() {
     char name[32] = "";
     if (SDL_VideoDriverName(name, sizeof name) == nullptr) return 1;
     bool unseen = false;
-    for (const char *u : kUnseen) unseen = unseen || video_shown::SameName(name, u, sizeof name);
-    if (!unseen || video_shown::Asked(name)) return 1;
+    for (const char *u : kUnseen) unseen = unseen || strcasecmp(name, u) == 0;
+    if (!unseen || VideoDriverAsked(name)) return 1;
     SDL_SetError("no display to show the game on (SDL's %s video shows nothing)", name);
     return 0;
 }
