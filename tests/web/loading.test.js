@@ -69,9 +69,11 @@ test('on a slow network the bar shows the percentage and what is left', async ()
     assert.ok(m, `the bar says "${b.text}"`);
     assert.strictEqual(Number(m[1]), b.value);
     const left = Number(m[2]) * (m[3] === 'MB' ? 1e6 : 1e3);
-    const expected = total * (100 - b.value) / 100;
-    assert.ok(Math.abs(left - expected) <= total / 100 + (m[3] === 'MB' ? 5e4 : 1e3),
-              `${b.text}: ${left} bytes left where about ${Math.round(expected)} are`);
+    // Until the browser says how large the page itself came, the bar
+    // counts the files alone: either total is the truth at that moment.
+    const near = (whole) => Math.abs(left - whole * (100 - b.value) / 100) <= whole / 100 + (m[3] === 'MB' ? 5e4 : 1e3);
+    assert.ok(near(total) || near(beforePlay()),
+              `${b.text}: ${left} bytes left where about ${Math.round(total * (100 - b.value) / 100)} are`);
     // (While the records are read, the message says so, over the bar.)
     assert.ok(b.message.includes(b.text) || b.message === 'Reading your records…',
               `the message "${b.message}" does not say it`);

@@ -1,7 +1,9 @@
 // music-slow.test.js - the title's piece played while its file is still
 // coming, in Chromium: a stand-in host in front of web/serve.js sends the
 // piece's late file slowly, its first part, then nothing for a while, then
-// the rest in small parts. The piece starts before its file is whole, its
+// the rest in small parts. The hold begins once the piece has started, so
+// that the decoding runs out of bytes however long the page took to reach
+// the title. The piece starts before its file is whole, its
 // decoding waits out the hold and goes on, and what is played, put
 // together again, is every sample the desktop program's SDL_mixer decodes
 // from the file, once (kovrin_music_pcm's, in KOVRIN_EXPECTED/music/).
@@ -19,7 +21,7 @@ const {chromium} = require('playwright-core');
 
 const PIECE = path.join(__dirname, '../../assets/sound/bgm/02.ogg');
 const FIRST = 30000;  // the headers and a couple of seconds of music
-const HOLD_MS = 1500;
+const HOLD_MS = 2000;  // from the piece's first buffer on
 const PART = 16000;
 const EVERY_MS = 150;
 
@@ -41,11 +43,14 @@ function pieceFiles(dir) {
 }
 
 // Passes every request to the page's server; the piece's file it sends as
-// above, counting what it has sent (`sent`, of `whole`).
+// above, counting what it has sent (`sent`, of `whole`), its hold begun by
+// `started()`.
 async function slowHost(inner) {
   const names = pieceFiles(PAGE_DIR);
   assert.ok(names.length, 'no file of the page holds the title\'s piece');
-  const host = {sent: 0, whole: 0};
+  /** @type {{sent: number, whole: number, started: () => void, server?: any, base?: string}} */
+  const host = {sent: 0, whole: 0, started: () => {}};
+  const started = new Promise((resolve) => { host.started = () => resolve(undefined); });
   host.server = http.createServer((req, res) => {
     const ask = http.request({host: '127.0.0.1', port: inner.address().port, path: req.url, method: req.method,
                               headers: {...req.headers, 'accept-encoding': 'identity'}}, (answer) => {
@@ -69,6 +74,7 @@ async function slowHost(inner) {
           host.sent = at;
         };
         send(FIRST);
+        await started;
         await sleep(HOLD_MS);
         while (at < body.length) {
           send(PART);
@@ -116,6 +122,7 @@ test('the title\'s piece plays from its first bytes while its file comes slowly 
       if (await page.evaluate(() => window.pieceStarts.length > 0)) sentAtFirst = host.sent;
       else await sleep(10);
     }
+    host.started();
     assert.ok(sentAtFirst >= 0, 'the title\'s piece never started');
     assert.ok(host.whole > 0, 'the page did not ask the host for the title\'s piece');
     assert.ok(sentAtFirst < host.whole, `the piece started only once its file was whole (${sentAtFirst} bytes)`);
@@ -132,6 +139,7 @@ test('the title\'s piece plays from its first bytes while its file comes slowly 
     assert.deepStrictEqual(page.errors, []);
     await context.close();
   } finally {
+    host.started();
     await browser.close();
     host.server.close();
     inner.close();
