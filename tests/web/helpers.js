@@ -591,6 +591,24 @@ function copyBuild(dir, mark, change = () => {}, late = []) {
 }
 module.exports.copyBuild = copyBuild;
 
+// (loader) For copyBuild's change(): another build whose sound at `file` (a
+// path of the game's) has other bytes: the last sample of the effect
+// changed, a new name with them.
+function changeSound(stage, file) {
+  const packagePath = path.join(stage, 'kovrin.data');
+  const data = fs.readFileSync(packagePath);
+  const end = data.indexOf(10);
+  const list = JSON.parse(data.subarray(0, end).toString());
+  const sound = list.late.find((f) => f.path === file);
+  const bytes = fs.readFileSync(path.join(stage, sound.name));
+  bytes[bytes.length - 1] ^= 1;
+  sound.sha256 = require('node:crypto').createHash('sha256').update(bytes).digest('hex');
+  sound.name = `kovrin-s-${sound.sha256.slice(0, 16)}.data`;
+  fs.writeFileSync(path.join(stage, sound.name), bytes);
+  fs.writeFileSync(packagePath, Buffer.concat([Buffer.from(JSON.stringify(list)), data.subarray(end)]));
+}
+module.exports.changeSound = changeSound;
+
 // (loader) A stand-in host in front of web/serve.js, as the hosts people
 // put the page on behave: `kind` 'all' (serve.js as it is: everything
 // gzipped), 'html' (a stock nginx's "gzip on;": HTML alone compressed),
