@@ -24,15 +24,8 @@
 # src/platform/web/boot.js, put in place of <script src="kovrin.js">. Files of earlier builds go: the folder holds this
 # build's alone. Last, web-offline.cmake makes the worker for the folder.
 cmake_minimum_required(VERSION 3.16)
-foreach(var STAGE PAGE_DIR NAMED TEMPLATE)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "web-names.cmake needs -D${var}=...")
-  endif()
-endforeach()
-string(REPLACE "," ";" NAMED "${NAMED}")
-string(REPLACE "," ";" LATE "${LATE}")
-string(REPLACE "," ";" KEPT "${KEPT}")
-string(REPLACE "," ";" EARLY "${EARLY}")
+include("${CMAKE_CURRENT_LIST_DIR}/script-args.cmake")
+kovrin_script_args(web-names.cmake NEEDS STAGE PAGE_DIR NAMED TEMPLATE LISTS NAMED LATE KEPT EARLY)
 
 # pack(FILE PREFIX): when gzip makes FILE (in STAGE) smaller by a twentieth
 # or more, its gzipped copy in PAGE_DIR as PREFIX-HASH.data (named after

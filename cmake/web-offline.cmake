@@ -26,19 +26,8 @@
 # the page; the browser tests run it on a changed copy of a build to make a
 # "new build".
 cmake_minimum_required(VERSION 3.16)
-foreach(var PAGE_DIR TEMPLATE FILES)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "web-offline.cmake needs -D${var}=...")
-  endif()
-endforeach()
-
-string(REPLACE "," ";" FILES "${FILES}")
-foreach(kind LATE EARLY)
-  if(NOT DEFINED ${kind})
-    set(${kind} "")
-  endif()
-  string(REPLACE "," ";" ${kind} "${${kind}}")
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/script-args.cmake")
+kovrin_script_args(web-offline.cmake NEEDS PAGE_DIR TEMPLATE FILES LISTS FILES LATE EARLY)
 foreach(file IN LISTS EARLY)
   if(NOT file IN_LIST LATE)
     message(FATAL_ERROR "web-offline.cmake: ${file} is in EARLY but not in LATE")

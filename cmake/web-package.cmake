@@ -28,14 +28,8 @@
 if(NOT DEFINED PIECES)
   set(PIECES 1)
 endif()
-foreach(var ROOT FOLDERS OUT)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "web-package: -D${var}= is missing")
-  endif()
-endforeach()
-string(REPLACE "," ";" FOLDERS "${FOLDERS}")
-string(REPLACE "," ";" LATE "${LATE}")
-string(REPLACE "," ";" EARLY "${EARLY}")
+include("${CMAKE_CURRENT_LIST_DIR}/script-args.cmake")
+kovrin_script_args(web-package.cmake NEEDS ROOT FOLDERS OUT LISTS FOLDERS LATE EARLY)
 
 # The files under ROOT's given folders, each folder's in name order, as
 # paths relative to ROOT, in `result`.

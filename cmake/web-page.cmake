@@ -12,11 +12,8 @@
 # comment lines stay in the sources: the page is sent without them.
 # `@KOVRIN_POSTER@` becomes the poster's data URL (data-url.cmake).
 cmake_minimum_required(VERSION 3.16)
-foreach(var SOURCE OUT VERSION POSTER)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "web-page.cmake needs -D${var}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/script-args.cmake")
+kovrin_script_args(web-page.cmake NEEDS SOURCE OUT VERSION POSTER)
 get_filename_component(dir "${SOURCE}" DIRECTORY)
 file(READ "${SOURCE}" page)
 

@@ -110,7 +110,7 @@ add_custom_command(OUTPUT ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS}
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/assets -DFOLDERS=image
     -DOUT=${WEB_STAGE}/kovrin.data -DPIECES=${WEB_PACKAGE_PIECES} -DLATE=sound -DEARLY=sound/se,sound/bgm/02.ogg
     -P ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
-  DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake
+  DEPENDS ${WEB_RUN_TREE} ${CMAKE_SOURCE_DIR}/cmake/web-package.cmake ${CMAKE_SOURCE_DIR}/cmake/script-args.cmake
   VERBATIM)
 
 # The page itself, with the version in its footer and its style sheet and
@@ -124,7 +124,7 @@ add_custom_command(OUTPUT ${WEB_STAGE}/index.html
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web/index.html -DOUT=${WEB_STAGE}/index.html
     -DVERSION=${PROJECT_VERSION} -DPOSTER=${CMAKE_SOURCE_DIR}/web/poster.png -P ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${WEB_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/web-page.cmake
-    ${CMAKE_SOURCE_DIR}/web/poster.png ${CMAKE_SOURCE_DIR}/cmake/data-url.cmake
+    ${CMAKE_SOURCE_DIR}/web/poster.png ${CMAKE_SOURCE_DIR}/cmake/data-url.cmake ${CMAKE_SOURCE_DIR}/cmake/script-args.cmake
   VERBATIM)
 set(WEB_KEPT manifest.webmanifest icon-192.png icon-512.png)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
@@ -152,6 +152,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/index.ht
   DEPENDS kovrin ${WEB_PACKAGE_PATHS} ${WEB_LATE_PATHS} ${WEB_STAGE}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
     ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
     ${CMAKE_SOURCE_DIR}/web/sw.js.in ${CMAKE_SOURCE_DIR}/cmake/web-offline.cmake
-    ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake ${WEB_SOURCE_DIR}/package.js ${WEB_SOURCE_DIR}/boot.js
+    ${CMAKE_SOURCE_DIR}/cmake/web-names.cmake ${CMAKE_SOURCE_DIR}/cmake/script-args.cmake
+    ${WEB_SOURCE_DIR}/package.js ${WEB_SOURCE_DIR}/boot.js
   VERBATIM)
 add_custom_target(kovrin_page ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)

@@ -192,6 +192,26 @@ const NETWORKS = [
   {name: '3G (1.5 Mbit/s, 560 ms)', latency: 560, bits: 1.5e6},
 ];
 
+// For addInitScript: window.readyAt, when the page first offers to play,
+// on the page's clock (from the navigation).
+const markReady = () => {
+  new MutationObserver(() => {
+    const m = document.getElementById('message');
+    if (!window.readyAt && m && /to play$/.test(m.textContent)) window.readyAt = performance.now();
+  }).observe(document, {subtree: true, childList: true, characterData: true});
+};
+
+// Until everything the game has asked for is in and the worker keeps the
+// page, and what it sends on its own after.
+async function settled(page) {
+  await waitFor(page, 'the sounds', () => {
+    const late = Module.kovrinLate;
+    return late && ['/sound/bgm/02.ogg', '/sound/se/hit1.wav'].every((p) => late.state(p) === 'in');
+  }, 120);
+  await waitFor(page, 'the worker', async () => !!(navigator.serviceWorker && navigator.serviceWorker.controller), 120);
+  await sleep(2000);
+}
+
 async function firstVisit(browser, folder, net) {
   const server = await serve(folder);
   const sockets = new Set();
@@ -206,14 +226,10 @@ async function firstVisit(browser, folder, net) {
   const context = await browser.newContext({viewport: {width: 1280, height: 800}});
   try {
     const page = await context.newPage();
-    // When the page first offers to play, on the page's clock (from the
-    // navigation), and when the tap comes.
+    // When the page first offers to play, and when the tap comes.
+    await page.addInitScript(markReady);
     await page.addInitScript(() => {
       addEventListener('pointerdown', () => { window.tapAt = window.tapAt || performance.now(); }, true);
-      new MutationObserver(() => {
-        const m = document.getElementById('message');
-        if (!window.readyAt && m && /to play$/.test(m.textContent)) window.readyAt = performance.now();
-      }).observe(document, {subtree: true, childList: true, characterData: true});
     });
     const cdp = await context.newCDPSession(page);
     await cdp.send('Network.enable');
@@ -248,13 +264,7 @@ async function firstVisit(browser, folder, net) {
     await waitFor(page, 'the title', `(Module.kovrinFrames || 0) >= ${title + TITLE_FRAMES}`, 120);
     const music = await waitFor(page, 'the title\'s music', () => window.titleMusic, 120);
     await press(page, 'z');
-    // Everything the game has asked for is in, and the worker keeps the page.
-    await waitFor(page, 'the sounds', () => {
-      const late = Module.kovrinLate;
-      return late && ['/sound/bgm/02.ogg', '/sound/se/hit1.wav'].every((p) => late.state(p) === 'in');
-    }, 120);
-    await waitFor(page, 'the worker', async () => !!(navigator.serviceWorker && navigator.serviceWorker.controller), 120);
-    await sleep(2000);
+    await settled(page);
     return {name: net.name, readyMs: ready, before, logoMs: logo - tap, musicMs: music.ok ? music.ms : NaN,
             visit: sent()};
   } finally {
@@ -281,12 +291,7 @@ async function hostVisit(browser, folder, kind) {
   const context = await browser.newContext({viewport: {width: 1280, height: 800}});
   try {
     const page = await context.newPage();
-    await page.addInitScript(() => {
-      new MutationObserver(() => {
-        const m = document.getElementById('message');
-        if (!window.readyAt && m && /to play$/.test(m.textContent)) window.readyAt = performance.now();
-      }).observe(document, {subtree: true, childList: true, characterData: true});
-    });
+    await page.addInitScript(markReady);
     const cdp = await context.newCDPSession(page);
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
@@ -301,12 +306,7 @@ async function hostVisit(browser, folder, kind) {
     await waitFor(page, 'the logo', '(Module.kovrinFrames || 0) >= 2', 120);
     await press(page, 'z');
     const music = await waitFor(page, 'the title\'s music', () => window.titleMusic, 120);
-    await waitFor(page, 'the sounds', () => {
-      const late = Module.kovrinLate;
-      return late && ['/sound/bgm/02.ogg', '/sound/se/hit1.wav'].every((p) => late.state(p) === 'in');
-    }, 120);
-    await waitFor(page, 'the worker', async () => !!(navigator.serviceWorker && navigator.serviceWorker.controller), 120);
-    await sleep(2000);
+    await settled(page);
     const sound = host.log.find((r) => /^kovrin-[sz]-/.test(r.name));
     return {readyMs: ready, before: sound ? sound.sent : host.sent(), visit: host.sent(), musicMs: music.ok ? music.ms : NaN};
   } finally {

@@ -12,6 +12,7 @@
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
+const vm = require('node:vm');
 const {chromium} = require('playwright-core');
 const {serve} = require('../../web/serve.js');
 
@@ -591,6 +592,24 @@ function copyBuild(dir, mark, change = () => {}, late = []) {
 }
 module.exports.copyBuild = copyBuild;
 
+// (loader) For copyBuild's change(): another build whose sound at `file` (a
+// path of the game's) has other bytes: the last sample of the effect
+// changed, a new name with them.
+function changeSound(stage, file) {
+  const packagePath = path.join(stage, 'kovrin.data');
+  const data = fs.readFileSync(packagePath);
+  const end = data.indexOf(10);
+  const list = JSON.parse(data.subarray(0, end).toString());
+  const sound = list.late.find((f) => f.path === file);
+  const bytes = fs.readFileSync(path.join(stage, sound.name));
+  bytes[bytes.length - 1] ^= 1;
+  sound.sha256 = require('node:crypto').createHash('sha256').update(bytes).digest('hex');
+  sound.name = `kovrin-s-${sound.sha256.slice(0, 16)}.data`;
+  fs.writeFileSync(path.join(stage, sound.name), bytes);
+  fs.writeFileSync(packagePath, Buffer.concat([Buffer.from(JSON.stringify(list)), data.subarray(end)]));
+}
+module.exports.changeSound = changeSound;
+
 // (loader) A stand-in host in front of web/serve.js, as the hosts people
 // put the page on behave: `kind` 'all' (serve.js as it is: everything
 // gzipped), 'html' (a stock nginx's "gzip on;": HTML alone compressed),
@@ -687,3 +706,94 @@ const storedValue = (page, db, key) => page.evaluate(([name, k, store, version])
   };
 }), [db, key, NAMES.STORE, NAMES.VERSION]);
 module.exports.storedValue = storedValue;
+
+// (music) The browser on a simulated clock, as far as the page's sound code
+// (src/platform/web/library_kovrin.js) uses it, for tests that need no
+// build and no browser. `b` holds the clock: b.now (ms), b.tasks (each
+// {at, fn, order}, b.order counting them) and b.sources, the buffer
+// sources started. simPush(b) puts a task on it.
+const simPush = (b) => (at, fn) => b.tasks.push({at, fn, order: b.order++});
+
+// The audio clock, running with the page's; its buffers hold their samples.
+function simAudioContext(b) {
+  return {
+    get currentTime() { return b.now / 1000; },
+    destination: {},
+    createBuffer: (channels, length, sampleRate) => {
+      const planes = Array.from({length: channels}, () => new Float32Array(length));
+      return {numberOfChannels: channels, length, sampleRate, getChannelData: (c) => planes[c]};
+    },
+    createGain: () => ({gain: {value: 1}, connect() {}}),
+    createBufferSource: () => {
+      const source = {buffer: null, connect() {}, onended: null, stopped: false,
+                      start(when) { source.when = when; b.sources.push(source); },
+                      stop() { source.stopped = true; }};
+      return source;
+    },
+  };
+}
+
+// What the library finds about it: emscripten's library maker, the timers
+// and message tasks on the clock, performance.now().
+function simGlobals(b) {
+  const push = simPush(b);
+  return {
+    LibraryManager: {library: {}},
+    mergeInto: (into, entries) => Object.assign(into, entries),
+    setTimeout: (fn, ms = 0) => push(b.now + Math.max(0, ms), fn),
+    MessageChannel: class {
+      constructor() {
+        this.port1 = {onmessage: null};
+        this.port2 = {postMessage: () => push(b.now, () => this.port1.onmessage({data: 0}))};
+      }
+    },
+    performance: {now: () => b.now},
+  };
+}
+
+// The library run in `context` (its build-time {{{ }}} as 0), with
+// emscripten's Mix_HaltMusic as far as the music uses it: {library, its
+// entries; halt, that Mix_HaltMusic}.
+function simLibrary(context) {
+  const halt = () => {
+    if (context.SDL.music.audio) context.SDL.music.audio.pause();
+    context.SDL.music.audio = null;
+  };
+  context._Mix_HaltMusic = halt;
+  vm.createContext(context);
+  const source = path.join(__dirname, '../../src/platform/web/library_kovrin.js');
+  vm.runInContext(fs.readFileSync(source, 'utf8').replace(/\{\{\{[^}]*\}\}\}/g, '0'), context);
+  return {library: context.LibraryManager.library, halt};
+}
+
+// One step of the clock up to `until` ms: the next task, or the next end of
+// a buffer playing, whichever is first, then every buffer whose time is up
+// ended. False, having done nothing, when neither comes by `until` (or
+// nothing is left at all).
+function simStep(b, until) {
+  const endOf = (s) => (s.when + s.buffer.length / s.buffer.sampleRate) * 1000;
+  b.tasks.sort((x, y) => x.at - y.at || x.order - y.order);
+  const task = b.tasks[0];
+  const playing = b.sources.filter((s) => !s.ended && !s.stopped);
+  const ends = playing.length ? Math.min(...playing.map(endOf)) : Infinity;
+  if (Math.min(ends, task ? task.at : Infinity) > until || (!task && !playing.length)) return false;
+  if (task && task.at <= ends) {
+    b.tasks.shift();
+    b.now = Math.max(b.now, task.at);
+    task.fn();
+  } else {
+    b.now = Math.max(b.now, ends);
+  }
+  for (const s of b.sources) {
+    if (!s.ended && !s.stopped && endOf(s) <= b.now) {
+      s.ended = true;
+      if (s.onended) s.onended();
+    }
+  }
+  return true;
+}
+module.exports.simPush = simPush;
+module.exports.simAudioContext = simAudioContext;
+module.exports.simGlobals = simGlobals;
+module.exports.simLibrary = simLibrary;
+module.exports.simStep = simStep;

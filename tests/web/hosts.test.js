@@ -9,14 +9,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {
   CHROMIUM, PAGE_DIR, prepare, waitForMessage, readScript, clickAndPlay, waitForEnd, heard, offlineReady, sleep,
-  workerState, standInHost, copyBuild, packageOf, filesOf, message,
+  workerState, standInHost, copyBuild, changeSound, packageOf, filesOf, message,
 } = require('./helpers.js');
 
 let browser;
@@ -52,22 +51,6 @@ async function allSounds(page, what) {
     await sleep(20);
   }
   assert.deepStrictEqual(await earlyIn(page), [], `${what}: sounds never came`);
-}
-
-// Another build whose sound at `file` (a path of the game's) has other
-// bytes: the last sample of the effect changed, a new name with them.
-function changeSound(stage, file) {
-  const packagePath = path.join(stage, 'kovrin.data');
-  const data = fs.readFileSync(packagePath);
-  const end = data.indexOf(10);
-  const list = JSON.parse(data.subarray(0, end).toString());
-  const sound = list.late.find((f) => f.path === file);
-  const bytes = fs.readFileSync(path.join(stage, sound.name));
-  bytes[bytes.length - 1] ^= 1;
-  sound.sha256 = crypto.createHash('sha256').update(bytes).digest('hex');
-  sound.name = `kovrin-s-${sound.sha256.slice(0, 16)}.data`;
-  fs.writeFileSync(path.join(stage, sound.name), bytes);
-  fs.writeFileSync(packagePath, Buffer.concat([Buffer.from(JSON.stringify(list)), data.subarray(end)]));
 }
 
 const mark = (page) => page.evaluate(() => window.kovrinBuildMark);

@@ -8,11 +8,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
-const vm = require('node:vm');
+const {simAudioContext, simGlobals, simLibrary, simStep} = require('./helpers.js');
 
-const LIBRARY = path.join(__dirname, '../../src/platform/web/library_kovrin.js');
 const PCM_SHORTS = 4096;
 const PCM_BYTES = 2 * PCM_SHORTS;
 const RATE = 44100;
@@ -32,7 +29,6 @@ function piece(seconds, size = 200000, headers = 4000) {
 
 function makePage(file) {
   const b = {now: 0, tasks: [], order: 0, sources: [], reads: 0, takers: [], sent: 0, wanted: [], replays: true};
-  const push = (at, fn) => b.tasks.push({at, fn, order: b.order++});
   const memory = new ArrayBuffer(PCM_BYTES + file.bytes.length);
   const heap8 = new Uint8Array(memory);
   const heap16 = new Int16Array(memory);
@@ -46,34 +42,10 @@ function makePage(file) {
     channels: [],
     numChannels: 0,
     music: {volume: 1, audio: null},
-    audioContext: {
-      get currentTime() { return b.now / 1000; },
-      destination: {},
-      createBuffer: (channels, length, sampleRate) => {
-        const planes = Array.from({length: channels}, () => new Float32Array(length));
-        return {numberOfChannels: channels, length, sampleRate, getChannelData: (c) => planes[c]};
-      },
-      createGain: () => ({gain: {value: 1}, connect() {}}),
-      createBufferSource: () => {
-        const source = {buffer: null, connect() {}, onended: null, stopped: false,
-                        start(when) { source.when = when; b.sources.push(source); },
-                        stop() { source.stopped = true; }};
-        return source;
-      },
-    },
+    audioContext: simAudioContext(b),
     webAudioAvailable: () => true,
   };
   const context = {
-    LibraryManager: {library: {}},
-    mergeInto: (into, entries) => Object.assign(into, entries),
-    setTimeout: (fn, ms = 0) => push(b.now + Math.max(0, ms), fn),
-    MessageChannel: class {
-      constructor() {
-        this.port1 = {onmessage: null};
-        this.port2 = {postMessage: () => push(b.now, () => this.port1.onmessage({data: 0}))};
-      }
-    },
-    performance: {now: () => b.now},
     Module: {
       kovrinLate: {
         state: () => state,
@@ -131,13 +103,8 @@ function makePage(file) {
     },
     _kovrin_music_close: () => { dec.open = false; },
   };
-  context._Mix_HaltMusic = () => {
-    if (SDL.music.audio) SDL.music.audio.pause();
-    SDL.music.audio = null;
-  };
-  vm.createContext(context);
-  vm.runInContext(fs.readFileSync(LIBRARY, 'utf8').replace(/\{\{\{[^}]*\}\}\}/g, '0'), context);
-  const library = context.LibraryManager.library;
+  Object.assign(context, simGlobals(b));
+  const {library, halt} = simLibrary(context);
   context.kovrinMusic = library.$kovrinMusic;
   context.kovrinSound = library.$kovrinSound;
   b.music = context.kovrinMusic;
@@ -146,7 +113,7 @@ function makePage(file) {
   b.memory = heap8;
   b.load = () => library.Mix_LoadMUS.call(context, '/bgm/title.ogg');
   b.play = (id, loops = 1) => library.Mix_PlayMusic.call(context, id, loops);
-  b.halt = context._Mix_HaltMusic;
+  b.halt = halt;
   // The loader: the next n bytes to every taker (from `at`, bytes they may
   // have had: a fetch begun again), then, at the end, the check.
   b.send = (n, at = b.sent) => {
@@ -160,27 +127,7 @@ function makePage(file) {
     for (const done of b.wanted) done(ok);
   };
   b.run = (until) => {
-    const endOf = (s) => (s.when + s.buffer.length / s.buffer.sampleRate) * 1000;
-    for (;;) {
-      b.tasks.sort((x, y) => x.at - y.at || x.order - y.order);
-      const task = b.tasks[0];
-      const playing = b.sources.filter((s) => !s.ended && !s.stopped);
-      const ends = playing.length ? Math.min(...playing.map(endOf)) : Infinity;
-      const next = Math.min(ends, task ? task.at : Infinity);
-      if (next > until) break;
-      if (task && task.at <= ends) {
-        b.tasks.shift();
-        b.now = Math.max(b.now, task.at);
-        task.fn();
-      } else {
-        b.now = Math.max(b.now, ends);
-      }
-      for (const s of b.sources) {
-        if (!s.ended && !s.stopped && endOf(s) <= b.now) {
-          s.ended = true;
-          if (s.onended) s.onended();
-        }
-      }
+    while (simStep(b, until)) {
       // Each frame of the game (every 16 ms) looks at the audio clock.
       if (!b.tasks.some((t) => t.frame)) {
         const t = {at: b.now + 16, order: b.order++, frame: true, fn: () => b.music.tick()};

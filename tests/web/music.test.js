@@ -6,11 +6,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
-const vm = require('node:vm');
+const {simPush, simAudioContext, simGlobals, simLibrary, simStep} = require('./helpers.js');
 
-const LIBRARY = path.join(__dirname, '../../src/platform/web/library_kovrin.js');
 const READ_MS = 1;
 const PCM_SHORTS = 4096;
 // The longest any test's page may run (its pieces are a few seconds, the
@@ -29,8 +26,11 @@ function piece(frames, channels = 2) {
 // files: pieces by path; late: the late files' states by path (package.js'
 // kovrinLate), each settled by page.arrive(path, ok).
 function makePage(files, late = {}) {
-  const b = {now: 0, tasks: [], order: 0, busy: 0, started: [], sources: [], played: [], halted: [], news: []};
-  const push = (at, fn) => b.tasks.push({at, fn, order: b.order++});
+  const b = {now: 0, tasks: [], order: 0, busy: 0, sources: [],
+             // The buffers started, in order.
+             get started() { return b.sources.map((s) => s.buffer); },
+             played: [], halted: [], news: []};
+  const push = simPush(b);
   const heap = new Int16Array(PCM_SHORTS);
   const waiting = {};
   let open = null;
@@ -43,35 +43,12 @@ function makePage(files, late = {}) {
     mixerFrequency: 44100,
     music: {volume: 1, audio: null},
     // The audio clock runs with the page's.
-    audioContext: {
-      get currentTime() { return b.now / 1000; },
-      destination: {},
-      createBuffer: (channels, length, sampleRate) => {
-        const planes = Array.from({length: channels}, () => new Float32Array(length));
-        return {numberOfChannels: channels, length, sampleRate, getChannelData: (c) => planes[c]};
-      },
-      createGain: () => ({gain: {value: 1}, connect() {}}),
-      createBufferSource: () => {
-        const source = {buffer: null, connect() {}, onended: null, stopped: false,
-                        start(when) { source.when = when; b.sources.push(source); b.started.push(source.buffer); },
-                        stop() { source.stopped = true; }};
-        return source;
-      },
+    audioContext: Object.assign(simAudioContext(b), {
       decodeAudioData: (bytes, done) => push(b.now, () => done({decoded: bytes})),
-    },
+    }),
     webAudioAvailable: () => true,
   };
   const context = {
-    LibraryManager: {library: {}},
-    mergeInto: (into, entries) => Object.assign(into, entries),
-    setTimeout: (fn, ms = 0) => push(b.now + Math.max(0, ms), fn),
-    MessageChannel: class {
-      constructor() {
-        this.port1 = {onmessage: null};
-        this.port2 = {postMessage: () => push(b.now, () => this.port1.onmessage({data: 0}))};
-      }
-    },
-    performance: {now: () => b.now},
     Module: {
       kovrinNews: (what, detail) => b.news.push([what, detail]),
       kovrinLate: {
@@ -122,20 +99,15 @@ function makePage(files, late = {}) {
     _kovrin_music_rewind: () => { at = 0; return 0; },
     _kovrin_music_close: () => { open = null; },
   };
-  context._Mix_HaltMusic = () => {
-    if (SDL.music.audio) SDL.music.audio.pause();
-    SDL.music.audio = null;
-  };
-  vm.createContext(context);
-  vm.runInContext(fs.readFileSync(LIBRARY, 'utf8').replace(/\{\{\{[^}]*\}\}\}/g, '0'), context);
-  const library = context.LibraryManager.library;
+  Object.assign(context, simGlobals(b));
+  const {library, halt} = simLibrary(context);
   context.kovrinMusic = library.$kovrinMusic;
   context.kovrinSound = library.$kovrinSound;
   context.kovrinMixer = library.$kovrinMixer;
   b.music = context.kovrinMusic;
   b.load = (p) => library.Mix_LoadMUS.call(context, p);
   b.play = (id, loops = 1) => library.Mix_PlayMusic.call(context, id, loops);
-  b.halt = context._Mix_HaltMusic;
+  b.halt = halt;
   b.loadEffect = (p) => {
     SDL.rwops.push({filename: p});
     return library.Mix_LoadWAV_RW.call(context, SDL.rwops.length - 1, 1);
@@ -155,7 +127,6 @@ function makePage(files, late = {}) {
   // (a timer set for now again and again), fails the test rather than
   // holding it for ever.
   b.run = (until = Infinity) => {
-    const endOf = (s) => (s.when + s.buffer.length / s.buffer.sampleRate) * 1000;
     let still = 0;
     let last = b.now;
     for (;;) {
@@ -171,24 +142,7 @@ function makePage(files, late = {}) {
         throw new Error(`the page ran ${STILL_TASKS} tasks at ${b.now} ms without its clock moving ` +
                         `(a timer set for now again and again), the music ${b.music.stream ? b.music.stream.state : 'over'}`);
       }
-      b.tasks.sort((x, y) => x.at - y.at || x.order - y.order);
-      const playing = b.sources.filter((s) => !s.ended && !s.stopped);
-      const task = b.tasks[0];
-      const ends = playing.length ? Math.min(...playing.map(endOf)) : Infinity;
-      if (Math.min(ends, task ? task.at : Infinity) > until || (!task && !playing.length)) break;
-      if (task && task.at <= ends) {
-        b.tasks.shift();
-        b.now = Math.max(b.now, task.at);
-        task.fn();
-      } else {
-        b.now = Math.max(b.now, ends);
-      }
-      for (const s of b.sources) {
-        if (!s.ended && !s.stopped && endOf(s) <= b.now) {
-          s.ended = true;
-          if (s.onended) s.onended();
-        }
-      }
+      if (!simStep(b, until)) break;
     }
     if (until !== Infinity) b.now = Math.max(b.now, until);
   };

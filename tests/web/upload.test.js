@@ -6,30 +6,17 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {DRIVERS, waitForMessage, sleep, standInHost, copyBuild, packageOf, workerOf} = require('./helpers.js');
+const {DRIVERS, waitForMessage, sleep, standInHost, copyBuild, changeSound, packageOf, workerOf} = require('./helpers.js');
 
 let root;
 test.before(() => { root = fs.mkdtempSync(path.join(os.tmpdir(), 'kovrin upload-')); });
 test.after(() => { if (root) fs.rmSync(root, {recursive: true, force: true}); });
 
 // Another build whose hit has other bytes (a new name with them).
-function changeHit(stage) {
-  const packagePath = path.join(stage, 'kovrin.data');
-  const data = fs.readFileSync(packagePath);
-  const end = data.indexOf(10);
-  const list = JSON.parse(data.subarray(0, end).toString());
-  const sound = list.late.find((f) => f.path === '/sound/se/hit1.wav');
-  const bytes = fs.readFileSync(path.join(stage, sound.name));
-  bytes[bytes.length - 1] ^= 1;
-  sound.sha256 = crypto.createHash('sha256').update(bytes).digest('hex');
-  sound.name = `kovrin-s-${sound.sha256.slice(0, 16)}.data`;
-  fs.writeFileSync(path.join(stage, sound.name), bytes);
-  fs.writeFileSync(packagePath, Buffer.concat([Buffer.from(JSON.stringify(list)), data.subarray(end)]));
-}
+const changeHit = (stage) => changeSound(stage, '/sound/se/hit1.wav');
 
 // Copies the page's files from `from` over `to` one after the other, in
 // name order, each written in two halves a moment apart.

@@ -99,27 +99,37 @@
     });
   }
 
+  // Reads a body to its end, got(bytes so far) and each(chunk, at: the
+  // bytes before it) told of every chunk as it comes (either may be
+  // null); resolves to all its bytes.
+  function readAll(body, got, each) {
+    var reader = body.getReader();
+    var chunks = [];
+    var length = 0;
+    function next() {
+      return reader.read().then(function (step) {
+        if (step.done) return;
+        chunks.push(step.value);
+        length += step.value.length;
+        if (got) got(length);
+        if (each) each(step.value, length - step.value.length);
+        return next();
+      });
+    }
+    return next().then(function () {
+      var bytes = new Uint8Array(length);
+      var at = 0;
+      chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+      return bytes;
+    });
+  }
+
   // Fetches a file of the list ({name, size, sha256}) whole, got(bytes so
   // far of this try) told as they come, asked again until its bytes are
   // right; resolves to them.
   function gather(file, got) {
     return fetchAgain(file.name, {credentials: 'same-origin'}, function (response) {
-      var reader = response.body.getReader();
-      var chunks = [];
-      var length = 0;
-      function next() {
-        return reader.read().then(function (step) {
-          if (step.done) return;
-          chunks.push(step.value);
-          length += step.value.length;
-          if (got) got(length);
-          return next();
-        });
-      }
-      return next().then(function () {
-        var bytes = new Uint8Array(length);
-        var at = 0;
-        chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+      return readAll(response.body, got, null).then(function (bytes) {
         return check(file, bytes);
       });
     });
@@ -292,26 +302,8 @@
         pumped = pump(two[1].pipeThrough(new DecompressionStream('gzip')), each);
         each = null;
       }
-      var reader = body.getReader();
-      var chunks = [];
-      var length = 0;
-      function next() {
-        return reader.read().then(function (step) {
-          if (step.done) return;
-          chunks.push(step.value);
-          length += step.value.length;
-          if (got) got(length);
-          if (each) each(step.value, length - step.value.length);
-          return next();
-        });
-      }
-      return next().then(function () {
-        return pumped;
-      }).then(function () {
-        var bytes = new Uint8Array(length);
-        var at = 0;
-        chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
-        return check(file, bytes);
+      return Promise.all([readAll(body, got, each), pumped]).then(function (read) {
+        return check(file, read[0]);
       }).then(function (fetched) {
         if (!file.packed || asIs) return {bytes: fetched, fetched: fetched};
         return unpacked(file, fetched).then(function (bytes) {
