@@ -234,10 +234,13 @@
     }
     return keeping;
   }
+  // The copies on their way into the cache: the note below goes only once
+  // they are in, or the worker would find neither a copy nor the note.
+  var puts = [];
   function keepCopy(name, bytes, type) {
     if (!page.build || typeof caches === 'undefined' || (worker() && worker().controller)) return;
     var copy = new Response(bytes, {headers: {'Content-Type': type || 'application/octet-stream'}});
-    room().then(function (ok) {
+    puts.push(room().then(function (ok) {
       if (!ok) return;
       return caches.open(HOME + page.build).then(function (cache) {
         return cache.match(name).then(function (held) { if (!held) return cache.put(name, copy); });
@@ -246,8 +249,8 @@
       // No room after all: nothing half kept (the worker fetches what it
       // needs itself, or keeps nothing either).
       keeping = Promise.resolve(false);
-      caches.delete(HOME + page.build).catch(function () {});
-    });
+      return caches.delete(HOME + page.build).catch(function () {});
+    }));
   }
 
   // While this page fills the build's cache with the early sounds, a note
@@ -260,7 +263,7 @@
   function filling(on) {
     if (!page.build || typeof caches === 'undefined' || (on && worker() && worker().controller)) return;
     var name = HOME + page.build;
-    (on ? room() : caches.has(name)).then(function (go) {
+    (on ? room() : Promise.all(puts).then(function () { return caches.has(name); })).then(function (go) {
       if (!go) return;
       return caches.open(name).then(function (cache) {
         if (on) return cache.put(FILLING, new Response(''));
