@@ -53,7 +53,7 @@ for (const size of [
     /** @type {(value?: any) => void} */
     let release;
     const held = new Promise((resolve) => { release = resolve; });
-    await page.route(/kovrin\.data$/, async (route) => {
+    await page.route(/\/kovrin-data-[0-9a-f]+\.data$/, async (route) => {
       await held;
       await route.continue();
     });
