@@ -70,8 +70,12 @@ for (const size of [
     await waitForStart(page);
     await judge(page, 'ready to start');
 
-    for (const [what, detail] of [['refused'], ['failing'], ['damaged', ['/save/config', '/replay/0/x']]]) {
+    for (const [what, detail] of [
+      ['refused'], ['failing'], ['taken'], ['stale'], ['damaged', ['/save/config', '/replay/0/x']],
+      ['sounds-missing', ['/sound/se/kan.wav']],
+    ]) {
       await page.evaluate(([w, d]) => Module.kovrinNews(w, d), [what, detail]);
+      assert.ok(await page.isVisible('#notice'), `the notice "${what}" is not shown`);
       await judge(page, `the notice "${what}"`);
       await page.click('#notice-close');
     }
