@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const {
-  startBrowser, prepare, waitForStart, waitForMessage, waitForEnd, runTo, message, advance,
+  startBrowser, prepare, waitForStart, waitForMessage, waitForEnd, runTo, message, advance, sleep,
 } = require('./helpers.js');
 
 let env;
@@ -53,7 +53,9 @@ for (const size of [
     /** @type {(value?: any) => void} */
     let release;
     const held = new Promise((resolve) => { release = resolve; });
+    let asked = false;
     await page.route(/\/kovrin-data-[0-9a-f]+\.data$/, async (route) => {
+      asked = true;
       await held;
       await route.continue();
     });
@@ -66,6 +68,8 @@ for (const size of [
     await judge(page, 'loading, the offer to play without saves');
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'nosave',
                        'the offer to play without saves is not where the keys are');
+    for (let i = 0; !asked && i < 400; i++) await sleep(50);
+    assert.ok(asked, 'the page never asked for the pictures the test holds back');
     release();
     await waitForStart(page);
     await judge(page, 'ready to start');
