@@ -92,7 +92,6 @@ function splitProfile(profile) {
   const kind = (id) => {
     if (kindOf.has(id)) return kindOf.get(id);
     const name = byId.get(id).callFrame.functionName;
-    const url = byId.get(id).callFrame.url;
     let k;
     if (name === '(idle)') k = 'idle';
     else if (name === '(program)' || name === '(garbage collector)' || name === '(root)') k = 'browser';

@@ -16,7 +16,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const {W, H, startBrowser, openGame, waitForStart, prepare} = require('./helpers.js');
+const {startBrowser, openGame, waitForStart, prepare} = require('./helpers.js');
 const {look, check, checkGrowth} = require('./layout.js');
 
 let env;

@@ -184,7 +184,7 @@ const readMeanwhile = (tab, config) => tab.evaluate(([name, store, version, byte
     };
     tx.onerror = () => reject(tx.error);
   };
-}), [NAMES.db('/save', '/'), NAMES.STORE, NAMES.VERSION, Array.from(expectedFile('browser', 'config'))]);
+}), [NAMES.db('/save', '/'), NAMES.STORE, NAMES.VERSION, Array.from(config)]);
 
 test('a tab whose records another page has read since writes nothing over them, and says so', async () => {
   const context = await env.browser.newContext();

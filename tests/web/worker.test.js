@@ -24,7 +24,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {serve} = require('../../web/serve.js');
 const {
-  PAGE_DIR, DRIVERS, NAMES, workerOf, readScript, assertSameFrame, play, keyboardInput, waitForStart,
+  DRIVERS, NAMES, workerOf, readScript, assertSameFrame, play, keyboardInput, waitForStart,
   waitForEnd, prepare, visit, until, workerState, cachedSums, copyBuild, filesOf, packageOf, sleep,
 } = require('./helpers.js');
 
