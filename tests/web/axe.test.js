@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const {
-  startBrowser, prepare, waitForStart, waitForMessage, waitForEnd, runTo, message, advance, sleep,
+  startBrowser, prepare, waitForStart, waitForMessage, waitForEnd, runTo, message, advance, sleep, until,
 } = require('./helpers.js');
 
 let env;
@@ -64,6 +64,10 @@ for (const size of [
     await judge(page, 'loading');
     await page.evaluate(() => Module.setStatus('Downloading data... (700000/2000000)'));
     await judge(page, 'loading, the progress bar');
+    // The offer once the records are read: their coming takes it away, as
+    // it should, and the pictures are still held back.
+    await until(page, () => page.evaluate(() => !!Module.kovrinStorage && Module.kovrinStorage.state !== 'reading'),
+                'read the records');
     await page.evaluate(() => Module.kovrinNews('slow'));
     await judge(page, 'loading, the offer to play without saves');
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'nosave',
