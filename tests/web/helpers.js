@@ -628,9 +628,9 @@ async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
   const upstream = new Map();
   const sockets = new Set();
   const failed = new Set();
-  const host = {dir, from: {}, failOnce, down: false, requests: [], log: []};
+  const host = {dir, from: {}, failOnce, down: false, closed: false, requests: [], log: []};
   const server = http.createServer(async (req, res) => {
-    if (host.down) {
+    if (host.down || host.closed) {
       req.socket.destroy();
       return;
     }
@@ -644,6 +644,12 @@ async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
     }
     const folder = host.from[name] || host.dir;
     if (!upstream.has(folder)) upstream.set(folder, await serve(folder));
+    // (A browser's worker may still ask as the test closes the host.)
+    if (host.closed) {
+      for (const s of upstream.values()) s.close();
+      req.socket.destroy();
+      return;
+    }
     const page = name === '' || name.endsWith('.html');
     const headers = {...req.headers};
     if (kind === 'html') headers['accept-encoding'] = 'identity';
@@ -670,6 +676,7 @@ async function standInHost(dir, {kind = 'all', failOnce = false} = {}) {
   host.base = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}/`;
   host.sent = () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, 0);
   host.close = () => {
+    host.closed = true;
     server.close();
     for (const s of sockets) s.destroy();
     for (const s of upstream.values()) s.close();

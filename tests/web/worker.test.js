@@ -62,7 +62,8 @@ function makeBuild(mark, {change = () => {}, late = []} = {}) {
 // the page is at /FOLDER/ alone (index.html is not found).
 async function standIn(folder, {redirect = false, noStore = false, folderOnly = false, pages = {}} = {}) {
   const upstream = new Map();  // a build's folder -> its serve.js
-  const host = {build: null, from: {}, unstored: new Set(), down: false, folder, requests: /** @type {string[]} */ ([])};
+  const host = {build: null, from: {}, unstored: new Set(), down: false, closed: false, folder,
+                requests: /** @type {string[]} */ ([])};
   const held = new Map();  // a file -> the answer's wait
   const bodies = new Map();  // a file -> its body's wait
   host.hold = (file, body = false) => {
@@ -71,7 +72,7 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
     return release;
   };
   const server = http.createServer(async (req, res) => {
-    if (host.down) {
+    if (host.down || host.closed) {
       req.socket.destroy();
       return;
     }
@@ -98,6 +99,13 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
     }
     const dir = (host.from[name] || host.build).dir;
     if (!upstream.has(dir)) upstream.set(dir, await serve(dir));
+    // (A browser's worker may still ask, on a connection kept open, as the
+    // test closes the host.)
+    if (host.closed) {
+      for (const s of upstream.values()) s.close();
+      req.socket.destroy();
+      return;
+    }
     const ask = http.request({port: upstream.get(dir).address().port, host: '127.0.0.1', path: `/${name}`,
                               headers: req.headers}, (answer) => {
       const headers = {...answer.headers};
@@ -117,6 +125,7 @@ async function standIn(folder, {redirect = false, noStore = false, folderOnly = 
   await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve()));
   host.base = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}${folder}`;
   host.close = () => {
+    host.closed = true;
     server.close();
     for (const s of upstream.values()) s.close();
   };
@@ -242,12 +251,16 @@ for (const [name, driver] of Object.entries(DRIVERS)) {
       await page.close();
 
       // The whole upload: kept, then run on the next visit, every file its own.
+      // (Its worker, asking again for the pictures since the half upload,
+      // may get them while no tab is open: it then takes over at once, and
+      // this first visit is already the new build's.)
       delete host.from[pictures];
       page = await visitGame(name, tab, host.base);
-      assert.strictEqual(await mark(page), 'first');
-      assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload is not kept, waiting for the next visit');
-      await page.close();
-      page = await visitGame(name, tab, host.base);
+      if (await mark(page) === 'first') {
+        assert.strictEqual((await workerState(page, true)).waiting, true, 'the whole upload is not kept, waiting for the next visit');
+        await page.close();
+        page = await visitGame(name, tab, host.base);
+      }
       assert.strictEqual(await mark(page), 'second');
       const state = await kept(page);
       assert.deepStrictEqual(Object.keys(state.caches), [b.cache('/')]);
