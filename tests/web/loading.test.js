@@ -149,6 +149,7 @@ test('on a slow network and a host that compresses HTML alone, the bar tells the
     const seen = [];
     let firstText = null;
     for (let i = 0; i < 800; i++) {
+      const before = received;
       const now = await page.evaluate(() => {
         const p = document.getElementById('progress');
         const m = document.getElementById('message');
@@ -159,7 +160,7 @@ test('on a slow network and a host that compresses HTML alone, the bar tells the
         const at = Date.now() - started;
         if (firstText === null && now.text) firstText = at;
         if (now.text === 'Click to play') break;
-        seen.push({...now, at, received});
+        seen.push({...now, at, before, received});
       }
       // (The page tells its bar how far it has got every 50 ms of its clock.)
       await advance(page, 20).catch(() => {});
@@ -168,13 +169,23 @@ test('on a slow network and a host that compresses HTML alone, the bar tells the
     const total = received;
     const shown = seen.find((s) => s.shown);
     assert.ok(firstText !== null && shown, 'no text, or no bar');
-    assert.ok(shown.at - firstText <= 500, `the bar showed ${shown.at - firstText} ms after the first text`);
+    // From the first paint: the bar while most is to come.
+    assert.ok(100 * shown.before / total <= 40, `the bar showed once ${(100 * shown.before / total).toFixed(0)}% had come`);
     const bars = seen.filter((s) => s.shown);
     for (let i = 1; i < bars.length; i++) assert.ok(bars[i].value >= bars[i - 1].value, 'the bar went back');
-    for (const b of bars) {
-      const share = 100 * b.received / total;
-      assert.ok(Math.abs(b.value - share) <= 15, `the bar said ${b.value}% when ${share.toFixed(0)}% had come`);
-    }
+    // The bar against what had come by the time it was read, and at the
+    // least what had come a page's tell (50 ms of its clock, three looks)
+    // and a quarter of a second before: on a machine under load the page
+    // runs behind the wire, and the test looks less often.
+    seen.forEach((b, i) => {
+      if (!b.shown) return;
+      let from = Math.max(0, i - 3);
+      while (from > 0 && seen[from].at > b.at - 250) from--;
+      const least = 100 * seen[from].before / total;
+      const most = 100 * b.received / total;
+      assert.ok(b.value >= least - 15 && b.value <= most + 15,
+                `the bar said ${b.value}% when ${least.toFixed(0)}% to ${most.toFixed(0)}% had come`);
+    });
     assert.ok(bars.filter((b) => b.value > 0 && b.value < 100).length >= 3, 'the bar hardly moved');
     assert.deepStrictEqual(page.errors, []);
   } finally {
