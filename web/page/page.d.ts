@@ -20,4 +20,6 @@ interface KovrinModule {
   kovrinSaved?(): Promise<void>;
   kovrinLeave?(): void;
   kovrinPlayWithoutSaves?(): void;
+  // package.js': the worker's install failed, the page keeps nothing either
+  kovrinKeepNothing?(): void;
 }

@@ -28,6 +28,23 @@ var pageStart = (function () {
   // 503, the network gone a moment): about a minute in all, as the loader
   // asks again for its files.
   var REGISTER_MS = [500, 1000, 2000, 4000, 8000, 16000, 30000];
+  // A first install that fails (the storage full part-way, say) keeps
+  // nothing of the build; the copies this page puts in the build's cache
+  // for it go too (package.js). Where a build is kept already, its cache
+  // may be this page's build's, and stays.
+  /** @param {ServiceWorkerRegistration} registration */
+  function watchInstall(registration) {
+    var worker = registration.installing;
+    if (!worker) return;
+    var installed = false;
+    worker.addEventListener('statechange', function () {
+      if (worker.state === 'installed') installed = true;
+      // (Once installed, it is set aside only for a newer build's.)
+      if (worker.state === 'redundant' && !installed && !registration.active && Module.kovrinKeepNothing) {
+        Module.kovrinKeepNothing();
+      }
+    });
+  }
   function keepForOffline() {
     // A browser that keeps no records here (a private window, another
     // site's frame with its storage blocked) keeps no files either.
@@ -37,7 +54,7 @@ var pageStart = (function () {
     function register() {
       // Refused in some frames of other sites, or never sent: the page
       // plays on unkept.
-      navigator.serviceWorker.register('sw.js').catch(function () {
+      navigator.serviceWorker.register('sw.js').then(watchInstall, function () {
         if (tries < REGISTER_MS.length) setTimeout(register, REGISTER_MS[tries++]);
       });
     }

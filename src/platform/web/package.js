@@ -260,17 +260,31 @@
   // most: the page may close). The program and the pictures are in before
   // the page registers the worker.
   var FILLING = 'kovrin-filling';
+  var notes = [];  // the note's puts and deletes on their way
   function filling(on) {
     if (!page.build || typeof caches === 'undefined' || (on && worker() && worker().controller)) return;
     var name = HOME + page.build;
-    (on ? room() : Promise.all(puts).then(function () { return caches.has(name); })).then(function (go) {
+    notes.push((on ? room() : Promise.all(puts).then(room).then(function (ok) {
+      return ok && caches.has(name);
+    })).then(function (go) {
       if (!go) return;
       return caches.open(name).then(function (cache) {
         if (on) return cache.put(FILLING, new Response(''));
         return cache.delete(FILLING).then(function () {});
       });
-    }).catch(function () {});
+    }).catch(function () {}));
   }
+
+  // The worker's install failed (start.js saw it set aside): it kept
+  // nothing, and neither does the page. No more copies; those on their way
+  // go once they are in.
+  Module['kovrinKeepNothing'] = function () {
+    keeping = Promise.resolve(false);
+    if (!page.build || typeof caches === 'undefined' || (worker() && worker().controller)) return;
+    Promise.all(puts.concat(notes)).then(function () {
+      return caches.delete(HOME + page.build);
+    }).catch(function () {});
+  };
 
   // Hands each chunk of a stream to each(chunk, at) (at: the bytes before
   // it); a stream that breaks off just ends (what came is checked after).
