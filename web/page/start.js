@@ -2,9 +2,9 @@
 // `Module` (the page's side of kovrin.js, pre.js and library_kovrin.js),
 // the offer to play once all is in (browsers play sound only after a
 // click, a tap or a key), the game's end and stop, and the service worker's
-// registration (or, on an address that is not secure, the word that
-// offline play is not available there). Owns whether the worker was
-// registered. Calls every other module; runs last.
+// registration and its first install (or, on an address that is not
+// secure, the word that offline play is not available there). Owns whether
+// the worker was registered. Calls every other module; runs last.
 'use strict';
 var pageStart = (function () {
   function start() {
