@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const {
-  startBrowser, prepare, waitForStart, waitForMessage, waitForEnd, runTo, message, advance, sleep, until,
+  startBrowser, prepare, waitForStart, waitForMessage, waitForEnd, runTo, message, advance, until,
 } = require('./helpers.js');
 
 let env;
@@ -72,8 +72,7 @@ for (const size of [
     await judge(page, 'loading, the offer to play without saves');
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'nosave',
                        'the offer to play without saves is not where the keys are');
-    for (let i = 0; !asked && i < 400; i++) await sleep(50);
-    assert.ok(asked, 'the page never asked for the pictures the test holds back');
+    await until(page, () => asked, 'the page never asked for the pictures the test holds back');
     release();
     await waitForStart(page);
     await judge(page, 'ready to start');
